@@ -1,0 +1,2 @@
+// Anchor of the lumivex_components library.
+namespace Lumivex { void componentsModuleAnchor() {} }

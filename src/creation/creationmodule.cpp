@@ -1,0 +1,2 @@
+// Anchor of the lumivex_creation library.
+namespace Lumivex { void creationModuleAnchor() {} }

@@ -1,0 +1,2 @@
+// Anchor of the lumivex_screens library.
+namespace Lumivex { void screensModuleAnchor() {} }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/keychainstore.h"
+
+#include <QString>
+
+class UserDefaults;
+
+// The one holder of the keychain store and the user defaults, with the names of the
+// values the app keeps there. It caches nothing: every access reads or writes through.
+class UserHelper {
+public:
+    static UserHelper& shared();
+    static QString keychainService() { return QStringLiteral("co.brimwell.lumivex"); }
+
+    // The push-messaging registration token; the empty text when none is stored or it
+    // cannot be read.
+    [[nodiscard]] QString pushToken() const;
+    // Stores the token, replacing the one there; a failure is ignored.
+    void setPushToken(const QString& token);
+
+    [[nodiscard]] bool isOnboardingComplete() const;
+    void setOnboardingComplete(bool complete);
+
+    const QString fcmTokenKey = QStringLiteral("FCMToken");
+    const QString userIdKey = QStringLiteral("userID"); // declared, unused
+    const QString isOnboardingCompleteKey = QStringLiteral("isOnboardingComplete");
+
+private:
+    UserHelper();
+    [[nodiscard]] UserDefaults& userDefaults() const;
+
+    mutable KeychainStore keychain;
+};

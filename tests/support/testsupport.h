@@ -1,0 +1,107 @@
+#pragma once
+
+// Shared fixtures for the tests: isolated user defaults, a captured console, a recording
+// analytics client, keychain doubles and a ready configuration.
+
+#include "platform/analytics.h"
+#include "platform/appconfig.h"
+#include "platform/console.h"
+#include "platform/keychainstore.h"
+#include "platform/userdefaults.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPair>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A fresh, empty user-defaults store installed as the standard one for the fixture's life.
+class ScopedUserDefaults {
+public:
+    ScopedUserDefaults();
+    ~ScopedUserDefaults();
+    UserDefaults& defaults() { return *m_defaults; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+};
+
+// Collects console lines instead of printing them.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    [[nodiscard]] QStringList lines() const;
+    void clear();
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+// Records every event, in order, and installs itself as the shared client.
+class RecordingAnalytics final : public Analytics {
+public:
+    struct Event {
+        QString name;
+        Parameters parameters;
+        bool operator==(const Event&) const = default;
+    };
+
+    static std::shared_ptr<RecordingAnalytics> install();
+    static void uninstall();
+
+    void logEvent(const QString& name, const Parameters& parameters = {}) override;
+    [[nodiscard]] QList<Event> events() const;
+    [[nodiscard]] QStringList names() const;
+    void clear();
+
+private:
+    mutable QMutex m_mutex;
+    QList<Event> m_events;
+};
+
+// An in-memory keychain; `refuseReads` / `refuseWrites` turn it into a failing one.
+class MemoryKeychainBackend final : public KeychainBackend {
+public:
+    Read read(const QString& service, const QString& key) override;
+    KeychainWriteResult write(const QString& service, const QString& key, const QByteArray& data) override;
+    KeychainWriteResult remove(const QString& service, const QString& key) override;
+
+    void plant(const QString& service, const QString& key, const QByteArray& data);
+    [[nodiscard]] bool contains(const QString& service, const QString& key) const;
+    [[nodiscard]] QByteArray stored(const QString& service, const QString& key) const;
+
+    bool refuseReads = false;
+    bool refuseWrites = false;
+    int readCount = 0;
+    int writeCount = 0;
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QPair<QString, QString>, QByteArray> m_items;
+};
+
+// Installs a keychain backend for the fixture's life.
+class ScopedKeychain {
+public:
+    explicit ScopedKeychain(std::shared_ptr<KeychainBackend> backend = std::make_shared<MemoryKeychainBackend>());
+    ~ScopedKeychain();
+    [[nodiscard]] std::shared_ptr<MemoryKeychainBackend> memory() const;
+    [[nodiscard]] std::shared_ptr<KeychainBackend> backend() const { return m_backend; }
+
+private:
+    std::shared_ptr<KeychainBackend> m_backend;
+};
+
+namespace TestConfig {
+// The signing key the tests use (64 lowercase hexadecimal characters).
+QString signingKey();
+// A complete configuration for tests; the service address and pin are for callers to set.
+AppConfig make();
+// Makes `make()` (with optional changes) the current configuration.
+void install(const AppConfig& config = make());
+} // namespace TestConfig
