@@ -6,10 +6,33 @@
 #include <QQmlExtensionPlugin>
 #include <QUrl>
 
+#include <cstdio>
+
 Q_IMPORT_QML_PLUGIN(LumivexPlugin)
+
+namespace {
+
+// Without a window system Qt would abort with a message about platform plugins; say
+// plainly what to do instead.
+bool hasWindowSystem(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0)
+            return true;
+    }
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
+           || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    if (!hasWindowSystem(argc, argv)) {
+        std::fprintf(stderr, "lumivex: no display found. Start the app with ./run, which provides a virtual "
+                             "display served over VNC on 127.0.0.1:5900, or set DISPLAY.\n");
+        return 2;
+    }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(AppInfo::executableName());
     QGuiApplication::setApplicationDisplayName(AppInfo::displayName());
