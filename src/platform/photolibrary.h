@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+// The user's photo library: read-and-write authorisation and saving a picture as a new
+// item. Both answers arrive on a worker thread, never on the caller's.
+class PhotoLibrary {
+public:
+    enum class AuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3, Limited = 4 };
+
+    virtual ~PhotoLibrary() = default;
+
+    // Asks the user while the status is not determined; otherwise answers at once with the
+    // current status.
+    virtual void requestAuthorization(std::function<void(AuthorizationStatus)> handler) = 0;
+    [[nodiscard]] virtual AuthorizationStatus authorizationStatus() const = 0;
+
+    // Saves `picture` as a new item, then calls `completion` with success and, on failure,
+    // the error's description.
+    virtual void performChanges(QImage picture, std::function<void(bool, std::optional<QString>)> completion) = 0;
+
+    // The library the app uses; tests install a double or a library in a temporary folder.
+    static std::shared_ptr<PhotoLibrary> shared();
+    static void setSharedForTesting(std::shared_ptr<PhotoLibrary> library);
+};
+
+// On a desktop the library is a folder (Pictures/Lumivex). The user is asked once
+// whether the app may save there; the answer is remembered in the platform layer's own
+// file, not in the app's user defaults.
+class DesktopPhotoLibrary final : public PhotoLibrary {
+public:
+    // Shows the question and calls back with the user's answer. Runs on the main thread.
+    using Asker = std::function<void(const QString& question, std::function<void(bool granted)> answer)>;
+
+    DesktopPhotoLibrary(QString folder, QString stateFile);
+
+    void requestAuthorization(std::function<void(AuthorizationStatus)> handler) override;
+    [[nodiscard]] AuthorizationStatus authorizationStatus() const override;
+    void performChanges(QImage picture, std::function<void(bool, std::optional<QString>)> completion) override;
+
+    // Without an asker (no user interface), a request is answered "denied" and nothing is
+    // remembered, so the user can still be asked once one exists.
+    static void setAsker(Asker asker);
+    // The settings page of the platform may change the remembered answer.
+    void setAuthorizationStatus(AuthorizationStatus status);
+
+    [[nodiscard]] const QString& folder() const { return m_folder; }
+
+    static QString defaultFolder();
+    static QString defaultStateFile();
+
+    // Writes `picture` as a new JPEG file in `folder`, never replacing a file and never
+    // leaving a partial one under the final name. Returns the path, or the error.
+    static std::variant<QString, QString> writeNewPicture(const QString& folder, const QImage& picture);
+
+private:
+    QString m_folder;
+    QString m_stateFile;
+};
