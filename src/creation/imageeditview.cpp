@@ -1,0 +1,499 @@
+#include "imageeditview.h"
+
+#include "components/imagepreparation.h"
+#include "platform/analytics.h"
+#include "platform/console.h"
+#include "platform/mainqueue.h"
+#include "platform/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kAppOpenCount = QStringLiteral("appOpenCount");
+const QString kNotNowTapCount = QStringLiteral("notNowTapCount");
+const QString kSubmitTappedBefore = QStringLiteral("submitTappedBefore");
+const QString kNotificationDeniedAlertShowCount = QStringLiteral("notificationDeniedAlertShowCount");
+const QString kShowCreationIssueView = QStringLiteral("show_creation_issue_view");
+const QString kShouldShowAppRatingPopup = QStringLiteral("should_show_app_rating_popup");
+
+constexpr qreal kUploadHeight = 1280;
+constexpr qreal kUploadScale = 1;
+constexpr qreal kUploadQuality = 0.92;
+
+// Whole part of a non-negative power, clamped to the 64-bit range.
+qint64 truncatedPower(double base, qint64 exponent)
+{
+    const double value = std::trunc(std::pow(base, static_cast<double>(exponent)));
+    if (!(value < 9.2233720368547758e18))
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(value);
+}
+
+qint64 saturatingMultiply(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        return ((a < 0) != (b < 0)) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return product;
+}
+
+qint64 saturatingIncrement(qint64 value)
+{
+    return value == std::numeric_limits<qint64>::max() ? value : value + 1;
+}
+
+// Standard Base64 with nothing else: any character outside the alphabet, a line break
+// included, or misplaced padding is a failure.
+std::optional<QByteArray> strictBase64(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool alphabet = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                              || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
+                              || c == QLatin1Char('/');
+        const bool padding = c == QLatin1Char('=') && i >= text.size() - 2
+                             && (i == text.size() - 1 || text.at(text.size() - 1) == QLatin1Char('='));
+        if (!alphabet && !padding)
+            return std::nullopt;
+    }
+    auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+QString describe(const NetworkError& error) { return error.description; }
+
+} // namespace
+
+ImageEditView::ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices services, QObject* parent)
+    : QObject(parent)
+    , m_selectedImage(std::move(selectedImage))
+    , m_isJpeg(isJpeg)
+    , m_services(std::move(services))
+{
+}
+
+// --- state -----------------------------------------------------------------------------
+
+QVariant ImageEditView::selectedFilterVariant() const
+{
+    return m_selectedFilter ? QVariant::fromValue(*m_selectedFilter) : QVariant();
+}
+
+QVariant ImageEditView::generatedImageVariant() const
+{
+    return m_generatedImage ? QVariant::fromValue(*m_generatedImage) : QVariant();
+}
+
+QVariant ImageEditView::jobIdVariant() const { return m_jobId ? QVariant(*m_jobId) : QVariant(); }
+
+#define LUMIVEX_SETTER(name, member, signal)                                                                           \
+    void ImageEditView::name(bool value)                                                                               \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        emit signal();                                                                                                 \
+    }
+
+LUMIVEX_SETTER(setShowAlert, m_showAlert, showAlertChanged)
+LUMIVEX_SETTER(setShowingRatingView, m_showingRatingView, showingRatingViewChanged)
+LUMIVEX_SETTER(setShouldShowCreationIssueView, m_shouldShowCreationIssueView, shouldShowCreationIssueViewChanged)
+LUMIVEX_SETTER(setShouldShowEnableNotificationPopup, m_shouldShowEnableNotificationPopup,
+               shouldShowEnableNotificationPopupChanged)
+LUMIVEX_SETTER(setShowThumbsUpToast, m_showThumbsUpToast, showThumbsUpToastChanged)
+LUMIVEX_SETTER(setIsPolling, m_isPolling, isPollingChanged)
+LUMIVEX_SETTER(setIsLoading, m_isLoading, isLoadingChanged)
+LUMIVEX_SETTER(setShowFeedbackView, m_showFeedbackView, showFeedbackViewChanged)
+LUMIVEX_SETTER(setShowOriginalImage, m_showOriginalImage, showOriginalImageChanged)
+#undef LUMIVEX_SETTER
+
+void ImageEditView::setGeneratedImage(const std::optional<Image>& image)
+{
+    if (m_generatedImage == image)
+        return;
+    m_generatedImage = image;
+    emit generatedImageChanged();
+}
+
+void ImageEditView::setAlertTitle(const QString& key)
+{
+    if (m_alertTitle == key)
+        return;
+    m_alertTitle = key;
+    emit alertTitleChanged();
+}
+
+void ImageEditView::setAlertMessage(const QString& key, const QStringList& arguments)
+{
+    if (m_alertMessage == key && m_alertMessageArguments == arguments)
+        return;
+    m_alertMessage = key;
+    m_alertMessageArguments = arguments;
+    emit alertMessageChanged();
+}
+
+void ImageEditView::setJobId(const std::optional<QString>& id)
+{
+    if (m_jobId == id)
+        return;
+    m_jobId = id;
+    emit jobIdChanged();
+}
+
+void ImageEditView::onOwnThread(std::function<void()> work)
+{
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void ImageEditView::dismiss() { emit dismissRequested(); }
+
+// --- style selection -------------------------------------------------------------------
+
+void ImageEditView::selectFilter(const QVariant& option)
+{
+    if (!option.isValid() || option.isNull()) {
+        setSelectedFilter(std::nullopt);
+        return;
+    }
+    if (!option.canConvert<FilterOption>())
+        return;
+    setSelectedFilter(option.value<FilterOption>());
+}
+
+void ImageEditView::setSelectedFilter(const std::optional<FilterOption>& option)
+{
+    if (m_selectedFilter == option)
+        return;
+    m_selectedFilter = option;
+    emit selectedFilterChanged();
+    if (option)
+        startGeneration(*option);
+}
+
+// --- generation run and job polling ----------------------------------------------------
+
+void ImageEditView::startGeneration(const FilterOption& filter)
+{
+    if (m_services.remoteFlag && m_services.remoteFlag(kShowCreationIssueView)) {
+        setShouldShowCreationIssueView(true);
+        return;
+    }
+    Analytics::shared().logEvent(styleEventName(filter, QStringLiteral("_apply")));
+    setIsLoading(true);
+
+    const Image redrawn = ImagePreparation::resized(m_selectedImage, kUploadHeight, kUploadScale);
+    const std::optional<QByteArray> data = ImagePreparation::jpegUploadData(redrawn, m_isJpeg, kUploadQuality);
+    if (!data) {
+        Console::print(QStringLiteral("Failed to compress the image"));
+        setIsLoading(false);
+    } else {
+        QPointer<ImageEditView> self(this);
+        m_services.generateImage(*data, true, static_cast<int>(filter.mode), [self](const JobResult& result) {
+            if (self)
+                self->handleGenerateResult(result);
+        });
+    }
+
+    if (m_services.getNotificationSettings) {
+        QPointer<ImageEditView> self(this);
+        m_services.getNotificationSettings([self](NotificationSettings settings) {
+            if (self)
+                self->handleNotificationSettings(settings);
+        });
+    }
+}
+
+void ImageEditView::handleGenerateResult(const JobResult& result)
+{
+    if (const auto* error = std::get_if<NetworkError>(&result)) {
+        Console::print(QStringLiteral("Error occurred: ") + describe(*error));
+        setIsLoading(false);
+        setAlertTitle(QStringLiteral("error"));
+        setAlertMessage(QStringLiteral("generic_error_message"));
+        setShowAlert(true);
+        return;
+    }
+    const JobResponse& response = std::get<JobResponse>(result);
+    setJobId(response.jobId);
+    setIsPolling(true);
+    pollJobStatus();
+}
+
+void ImageEditView::pollJobStatus()
+{
+    if (!m_jobId || !m_isPolling)
+        return;
+    QPointer<ImageEditView> self(this);
+    const bool sent = m_services.checkJobStatus(*m_jobId, [self](const JobResult& result) {
+        // The answer is handled on a later turn of the main loop.
+        MainQueue::async([self, result] {
+            if (self)
+                self->handleJobStatusResult(result);
+        });
+    });
+    if (!sent) {
+        // A job id that cannot form a request gets no answer at all; end the run like a
+        // failed status request rather than leave the loading overlay up for good.
+        NetworkError error;
+        error.kind = NetworkError::Kind::Transport;
+        error.description = QStringLiteral("The job status request could not be formed for this job id.");
+        MainQueue::async([self, error] {
+            if (self)
+                self->handleJobStatusResult(error);
+        });
+    }
+}
+
+void ImageEditView::handleJobStatusResult(const JobResult& result)
+{
+    if (const auto* error = std::get_if<NetworkError>(&result)) {
+        if (error->isRejectedStatus(422)) {
+            setAlertMessage(QStringLiteral("body_not_found"));
+            Analytics::shared().logEvent(QStringLiteral("polling_failed_422"), {{QStringLiteral("error"), describe(*error)}});
+        } else {
+            setAlertMessage(QStringLiteral("generic_error_message"));
+            Analytics::shared().logEvent(QStringLiteral("polling_failed"), {{QStringLiteral("error"), describe(*error)}});
+        }
+        setIsPolling(false);
+        setJobId(std::nullopt);
+        setIsLoading(false);
+        setShowAlert(true);
+        setAlertTitle(QStringLiteral("error"));
+        return;
+    }
+
+    const JobResponse& response = std::get<JobResponse>(result);
+    if (response.status == QLatin1String("completed")) {
+        setIsPolling(false);
+        setJobId(std::nullopt);
+        setIsLoading(false);
+        Analytics::shared().logEvent(QStringLiteral("polling_completed"));
+        if (!response.base64Image)
+            return;
+        const std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
+        if (!bytes)
+            return;
+        const Image picture = Image::fromData(*bytes);
+        if (picture.isNull())
+            return;
+        setGeneratedImage(picture);
+        setShowFeedbackView(true);
+        setShowOriginalImage(false);
+        return;
+    }
+    if (response.status == QLatin1String("failed")) {
+        setIsPolling(false);
+        setIsLoading(false);
+        setJobId(std::nullopt);
+        setShowAlert(true);
+        setAlertTitle(QStringLiteral("error"));
+        setAlertMessage(response.error.value_or(QString()));
+        Analytics::shared().logEvent(QStringLiteral("polling_failed"),
+                                     {{QStringLiteral("error"), response.error.value_or(QString())}});
+        return;
+    }
+    QPointer<ImageEditView> self(this);
+    MainQueue::asyncAfter(m_services.repollDelaySeconds, [self] {
+        if (self)
+            self->pollJobStatus();
+    });
+}
+
+// --- result feedback and saving --------------------------------------------------------
+
+QString ImageEditView::styleEventName(const std::optional<FilterOption>& filter, const QString& suffix)
+{
+    QString name;
+    if (filter)
+        name += filter->imageName.toLower();
+    name += QLatin1Char('_');
+    if (filter)
+        name += QString::number(filter->mode);
+    return name + suffix;
+}
+
+void ImageEditView::toggleOriginalImage()
+{
+    if (!m_generatedImage)
+        return;
+    setShowOriginalImage(!m_showOriginalImage);
+}
+
+void ImageEditView::dislikeResult()
+{
+    Analytics::shared().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_dislike")));
+    setAlertTitle(QStringLiteral("info"));
+    setAlertMessage(QStringLiteral("thumbs_down_message"));
+    setShowAlert(true);
+    setShowFeedbackView(false);
+}
+
+void ImageEditView::likeResult()
+{
+    Analytics::shared().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_like")));
+    setShowThumbsUpToast(true);
+    setShowFeedbackView(false);
+}
+
+void ImageEditView::saveGeneratedImage()
+{
+    if (!m_generatedImage)
+        return;
+    const Image kept = *m_generatedImage;
+    const std::shared_ptr<PhotoLibrary> library = m_services.photoLibrary();
+    QPointer<ImageEditView> self(this);
+    library->requestAuthorization([self, kept](PhotoLibrary::AuthorizationStatus status) {
+        if (self)
+            self->saveImageToPhotos(status, kept);
+    });
+}
+
+void ImageEditView::saveImageToPhotos(PhotoLibrary::AuthorizationStatus status, const Image& picture)
+{
+    if (status != PhotoLibrary::AuthorizationStatus::Authorized) {
+        onOwnThread([this] {
+            setAlertTitle(QStringLiteral("error"));
+            setAlertMessage(QStringLiteral("photo_library_access_denied"));
+            setShowAlert(true);
+        });
+        return;
+    }
+    QPointer<ImageEditView> self(this);
+    createPhotoAsset(picture, [self](bool success, std::optional<QString> error) {
+        if (self)
+            self->handleSaveResult(success, error);
+    });
+}
+
+void ImageEditView::createPhotoAsset(const Image& picture, std::function<void(bool, std::optional<QString>)> completion)
+{
+    m_services.photoLibrary()->performChanges(picture.toQImage(), std::move(completion));
+}
+
+void ImageEditView::handleSaveResult(bool success, const std::optional<QString>& error)
+{
+    if (success) {
+        onOwnThread([this] {
+            setAlertTitle(QStringLiteral("success"));
+            setAlertMessage(QStringLiteral("saved_to_gallery"));
+            setShowAlert(true);
+        });
+        return;
+    }
+    if (!error)
+        return;
+    const QString description = *error;
+    onOwnThread([this, description] {
+        setAlertTitle(QStringLiteral("error"));
+        setAlertMessage(QStringLiteral("Error saving image: %@"), {description});
+        setShowAlert(true);
+    });
+}
+
+// --- rating schedule and notification check --------------------------------------------
+
+qint64 ImageEditView::ratingThreshold(qint64 f, qint64 n, bool* resetNotNowCount)
+{
+    if (resetNotNowCount)
+        *resetNotNowCount = false;
+    qint64 t = saturatingMultiply(f, truncatedPower(2.0, n));
+    if (t > 9) {
+        t = saturatingMultiply(f, truncatedPower(1.5, n));
+        if (t > 54) {
+            if (resetNotNowCount)
+                *resetNotNowCount = true;
+            t = f;
+        }
+    }
+    return t;
+}
+
+void ImageEditView::recordAppOpen()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setInteger(saturatingIncrement(defaults.integer(kAppOpenCount)), kAppOpenCount);
+    scheduleRatingPrompt();
+}
+
+void ImageEditView::scheduleRatingPrompt()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    const qint64 a = defaults.integer(kAppOpenCount);
+    const bool s = defaults.boolean(kSubmitTappedBefore);
+    const qint64 n = defaults.integer(kNotNowTapCount);
+    const qint64 f = m_services.appRatingShowFrequency ? m_services.appRatingShowFrequency() : 20;
+
+    bool reset = false;
+    const qint64 t = ratingThreshold(f, n, &reset);
+    if (reset)
+        defaults.setInteger(0, kNotNowTapCount);
+
+    const bool flag = m_services.remoteFlag && m_services.remoteFlag(kShouldShowAppRatingPopup);
+    if (flag && a >= 1 && !s) {
+        if (a < t)
+            return;
+        Analytics::shared().logEvent(QStringLiteral("app_rating_dialog_shown"));
+        setShowingRatingView(true);
+        defaults.setInteger(0, kAppOpenCount);
+        return;
+    }
+    if (s && m_services.requestStoreReviewIfDue)
+        m_services.requestStoreReviewIfDue();
+}
+
+void ImageEditView::handleNotificationSettings(const NotificationSettings& settings)
+{
+    switch (settings.authorizationStatus) {
+    case NotificationAuthorizationStatus::NotDetermined:
+        Console::print(QStringLiteral("Notification permission not determined"));
+        return;
+    case NotificationAuthorizationStatus::Authorized:
+        Console::print(QStringLiteral("Notification permission granted"));
+        return;
+    case NotificationAuthorizationStatus::Provisional:
+        Console::print(QStringLiteral("Notification permission granted provisionally"));
+        return;
+    case NotificationAuthorizationStatus::Ephemeral:
+        Console::print(QStringLiteral("Notification permission granted temporarily"));
+        return;
+    case NotificationAuthorizationStatus::Denied:
+        break;
+    default:
+        Console::print(QStringLiteral("Unknown notification permission status"));
+        return;
+    }
+
+    UserDefaults& defaults = UserDefaults::standard();
+    const qint64 c = defaults.integer(kNotificationDeniedAlertShowCount);
+    QPointer<ImageEditView> self(this);
+    auto raise = [self] {
+        if (self)
+            self->setShouldShowEnableNotificationPopup(true);
+        UserDefaults::standard().setInteger(1, kNotificationDeniedAlertShowCount);
+    };
+    if (c == 0) {
+        MainQueue::async(raise);
+        return;
+    }
+    const qint64 next = saturatingIncrement(c);
+    if (next < 8) {
+        defaults.setInteger(next, kNotificationDeniedAlertShowCount);
+        return;
+    }
+    MainQueue::async(raise);
+}

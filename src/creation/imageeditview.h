@@ -1,0 +1,160 @@
+#pragma once
+
+#include "creation/imageeditservices.h"
+#include "platform/image.h"
+#include "services/filteroption.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// The editing screen: one picked photo turned into a generated picture. This class is
+// the screen's state and its operations; ImageEditView.qml draws it.
+class ImageEditView : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+    Q_PROPERTY(QVariant selectedImage READ selectedImageVariant CONSTANT)
+    Q_PROPERTY(bool isJpeg READ isJpeg CONSTANT)
+    Q_PROPERTY(QVariant selectedFilter READ selectedFilterVariant NOTIFY selectedFilterChanged)
+    Q_PROPERTY(QVariant generatedImage READ generatedImageVariant NOTIFY generatedImageChanged)
+    Q_PROPERTY(bool showAlert READ showAlert WRITE setShowAlert NOTIFY showAlertChanged)
+    Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertTitleChanged)
+    Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertMessageChanged)
+    Q_PROPERTY(QStringList alertMessageArguments READ alertMessageArguments NOTIFY alertMessageChanged)
+    Q_PROPERTY(bool isPolling READ isPolling NOTIFY isPollingChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QVariant jobId READ jobIdVariant NOTIFY jobIdChanged)
+    Q_PROPERTY(bool showingRatingView READ showingRatingView WRITE setShowingRatingView NOTIFY showingRatingViewChanged)
+    Q_PROPERTY(bool shouldShowCreationIssueView READ shouldShowCreationIssueView WRITE setShouldShowCreationIssueView
+                   NOTIFY shouldShowCreationIssueViewChanged)
+    Q_PROPERTY(bool shouldShowEnableNotificationPopup READ shouldShowEnableNotificationPopup WRITE
+                   setShouldShowEnableNotificationPopup NOTIFY shouldShowEnableNotificationPopupChanged)
+    Q_PROPERTY(bool showThumbsUpToast READ showThumbsUpToast WRITE setShowThumbsUpToast NOTIFY showThumbsUpToastChanged)
+    Q_PROPERTY(bool showFeedbackView READ showFeedbackView NOTIFY showFeedbackViewChanged)
+    Q_PROPERTY(bool showOriginalImage READ showOriginalImage NOTIFY showOriginalImageChanged)
+
+public:
+    ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices services = ImageEditServices::live(),
+                  QObject* parent = nullptr);
+
+    // The picked photo and its format, fixed for the screen's life.
+    [[nodiscard]] const Image& selectedImage() const { return m_selectedImage; }
+    [[nodiscard]] bool isJpeg() const { return m_isJpeg; }
+
+    [[nodiscard]] const std::optional<FilterOption>& selectedFilter() const { return m_selectedFilter; }
+    [[nodiscard]] const std::optional<Image>& generatedImage() const { return m_generatedImage; }
+    [[nodiscard]] bool showAlert() const { return m_showAlert; }
+    [[nodiscard]] QString alertTitle() const { return m_alertTitle; }
+    [[nodiscard]] QString alertMessage() const { return m_alertMessage; }
+    [[nodiscard]] QStringList alertMessageArguments() const { return m_alertMessageArguments; }
+    [[nodiscard]] bool isPolling() const { return m_isPolling; }
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] const std::optional<QString>& jobId() const { return m_jobId; }
+    [[nodiscard]] bool showingRatingView() const { return m_showingRatingView; }
+    [[nodiscard]] bool shouldShowCreationIssueView() const { return m_shouldShowCreationIssueView; }
+    [[nodiscard]] bool shouldShowEnableNotificationPopup() const { return m_shouldShowEnableNotificationPopup; }
+    [[nodiscard]] bool showThumbsUpToast() const { return m_showThumbsUpToast; }
+    [[nodiscard]] bool showFeedbackView() const { return m_showFeedbackView; }
+    [[nodiscard]] bool showOriginalImage() const { return m_showOriginalImage; }
+
+    // Written by the overlays that dismiss themselves.
+    void setShowAlert(bool value);
+    void setShowingRatingView(bool value);
+    void setShouldShowCreationIssueView(bool value);
+    void setShouldShowEnableNotificationPopup(bool value);
+    void setShowThumbsUpToast(bool value);
+
+    // The style strip's selection. A change to a style starts a generation with it;
+    // choosing the style already selected changes nothing and starts nothing.
+    Q_INVOKABLE void selectFilter(const QVariant& option);
+    void setSelectedFilter(const std::optional<FilterOption>& option);
+
+    // Generation run and job polling.
+    void startGeneration(const FilterOption& filter);
+    void handleGenerateResult(const JobResult& result);
+    void pollJobStatus();
+    void handleJobStatusResult(const JobResult& result);
+
+    // Result feedback and saving.
+    Q_INVOKABLE void toggleOriginalImage();
+    Q_INVOKABLE void dislikeResult();
+    Q_INVOKABLE void likeResult();
+    Q_INVOKABLE void saveGeneratedImage();
+    void saveImageToPhotos(PhotoLibrary::AuthorizationStatus status, const Image& picture);
+    void createPhotoAsset(const Image& picture, std::function<void(bool, std::optional<QString>)> completion);
+    void handleSaveResult(bool success, const std::optional<QString>& error);
+
+    // Rating schedule and notification check.
+    Q_INVOKABLE void recordAppOpen();
+    Q_INVOKABLE void scheduleRatingPrompt();
+    void handleNotificationSettings(const NotificationSettings& settings);
+
+    // The back button.
+    Q_INVOKABLE void dismiss();
+
+    // The rating card's threshold for frequency `f` after `n` taps on "not now". Sets
+    // `resetNotNowCount` when the cycle starts again. Saturates instead of overflowing.
+    static qint64 ratingThreshold(qint64 f, qint64 n, bool* resetNotNowCount);
+
+    // "<image name lowercased>_<mode>" + suffix, empty parts when no style is selected.
+    static QString styleEventName(const std::optional<FilterOption>& filter, const QString& suffix);
+
+signals:
+    void selectedFilterChanged();
+    void generatedImageChanged();
+    void showAlertChanged();
+    void alertTitleChanged();
+    void alertMessageChanged();
+    void isPollingChanged();
+    void isLoadingChanged();
+    void jobIdChanged();
+    void showingRatingViewChanged();
+    void shouldShowCreationIssueViewChanged();
+    void shouldShowEnableNotificationPopupChanged();
+    void showThumbsUpToastChanged();
+    void showFeedbackViewChanged();
+    void showOriginalImageChanged();
+    // The presentation that shows this screen should close.
+    void dismissRequested();
+
+private:
+    [[nodiscard]] QVariant selectedImageVariant() const { return QVariant::fromValue(m_selectedImage); }
+    [[nodiscard]] QVariant selectedFilterVariant() const;
+    [[nodiscard]] QVariant generatedImageVariant() const;
+    [[nodiscard]] QVariant jobIdVariant() const;
+
+    void setGeneratedImage(const std::optional<Image>& image);
+    void setAlertTitle(const QString& key);
+    void setAlertMessage(const QString& key, const QStringList& arguments = {});
+    void setIsPolling(bool value);
+    void setIsLoading(bool value);
+    void setJobId(const std::optional<QString>& id);
+    void setShowFeedbackView(bool value);
+    void setShowOriginalImage(bool value);
+    // Writes from other threads are moved to this object's thread, in order.
+    void onOwnThread(std::function<void()> work);
+
+    const Image m_selectedImage;
+    const bool m_isJpeg;
+    ImageEditServices m_services;
+
+    std::optional<FilterOption> m_selectedFilter;
+    std::optional<Image> m_generatedImage;
+    bool m_showAlert = false;
+    QString m_alertTitle;
+    QString m_alertMessage;
+    QStringList m_alertMessageArguments;
+    bool m_isPolling = false;
+    bool m_isLoading = false;
+    std::optional<QString> m_jobId;
+    bool m_showingRatingView = false;
+    bool m_shouldShowCreationIssueView = false;
+    bool m_shouldShowEnableNotificationPopup = false;
+    bool m_showThumbsUpToast = false;
+    bool m_showFeedbackView = true;
+    bool m_showOriginalImage = true;
+};

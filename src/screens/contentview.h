@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The main screen frame: the header with the settings button above the home screen.
+// Its one piece of state is whether the settings screen is pushed.
+class ContentView : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isSettingsViewActive READ isSettingsViewActive WRITE setIsSettingsViewActive NOTIFY
+                   isSettingsViewActiveChanged)
+
+public:
+    explicit ContentView(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
+
+    [[nodiscard]] bool isSettingsViewActive() const { return m_isSettingsViewActive; }
+    // The navigation's back action clears it.
+    void setIsSettingsViewActive(bool value)
+    {
+        if (m_isSettingsViewActive == value)
+            return;
+        m_isSettingsViewActive = value;
+        emit isSettingsViewActiveChanged();
+    }
+
+    Q_INVOKABLE void openSettings() { setIsSettingsViewActive(true); }
+
+signals:
+    void isSettingsViewActiveChanged();
+
+private:
+    bool m_isSettingsViewActive = false;
+};

@@ -1,0 +1,49 @@
+#include "onboardingview.h"
+
+#include "services/userhelper.h"
+
+#include <QVariantMap>
+
+OnboardingView::OnboardingView(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void OnboardingView::setCurrentTab(int tab)
+{
+    if (m_currentTab == tab)
+        return;
+    m_currentTab = tab;
+    emit currentTabChanged();
+}
+
+QVariantList OnboardingView::pages() const
+{
+    const bool isLastPage = m_currentTab == 1;
+    auto page = [isLastPage](const char* image, const char* title) {
+        return QVariantMap{{QStringLiteral("imageName"), QString::fromLatin1(image)},
+                           {QStringLiteral("title"), QString::fromLatin1(title)},
+                           {QStringLiteral("isLastPage"), isLastPage}};
+    };
+    return {page("first_onboarding", "first_onboarding_description"),
+            page("second_onboarding", "second_onboarding_description")};
+}
+
+void OnboardingView::advanceFromFirstPage() { advance(); }
+
+void OnboardingView::advanceFromSecondPage() { advance(); }
+
+void OnboardingView::advance()
+{
+    if (m_currentTab <= 0) {
+        setCurrentTab(m_currentTab + 1);
+        return;
+    }
+    // Stored before the main screen replaces the pages, so an app ended right now still
+    // starts on the main screen next time.
+    UserHelper::shared().setOnboardingComplete(true);
+    if (!m_onboardingCompleted) {
+        m_onboardingCompleted = true;
+        emit onboardingCompletedChanged();
+    }
+}

@@ -1,0 +1,147 @@
+#include "splashview.h"
+
+#include "platform/analytics.h"
+#include "platform/console.h"
+#include "platform/notificationcenter.h"
+#include "platform/trackingauthorization.h"
+#include "platform/userdefaults.h"
+#include "services/remoteconfigmanager.h"
+#include "services/userhelper.h"
+
+#include <QPointer>
+
+namespace {
+const QString kShowMaintenanceMode = QStringLiteral("show_maintenance_mode");
+const QString kAppOpenCount = QStringLiteral("appOpenCount");
+} // namespace
+
+SplashServices SplashServices::live()
+{
+    SplashServices services;
+    services.fetchConfig = [](std::function<void(bool)> completion) {
+        RemoteConfigManager::shared().fetchConfig(std::move(completion));
+    };
+    services.remoteFlag = [](const QString& key) {
+        return RemoteConfigManager::shared().remoteConfig.value(key).boolValue();
+    };
+    services.requestTrackingAuthorization = [](std::function<void(int)> handler) {
+        TrackingAuthorization::shared()->requestTrackingAuthorization(std::move(handler));
+    };
+    services.setBadgeNumber = [](int number) { NotificationCenter::shared().setBadgeNumber(number); };
+    services.isOnboardingComplete = [] { return UserHelper::shared().isOnboardingComplete(); };
+    return services;
+}
+
+SplashView::SplashView(SplashServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+QString SplashView::routedContent() const
+{
+    if (m_isActive)
+        return m_services.isOnboardingComplete() ? QStringLiteral("content") : QStringLiteral("onboarding");
+    if (m_showMaintenanceView)
+        return QStringLiteral("maintenance");
+    return QStringLiteral("logo");
+}
+
+void SplashView::updateRoute(bool animated)
+{
+    const QString next = routedContent();
+    if (next == m_route)
+        return;
+    m_route = next;
+    m_routeChangeAnimated = animated;
+    emit routeChanged();
+}
+
+void SplashView::refreshRoute() { updateRoute(false); }
+
+void SplashView::setIsActive(bool value, bool animated)
+{
+    if (m_isActive == value)
+        return;
+    m_isActive = value;
+    emit isActiveChanged();
+    updateRoute(animated);
+}
+
+void SplashView::setShowMaintenanceView(bool value, bool animated)
+{
+    if (m_showMaintenanceView == value)
+        return;
+    m_showMaintenanceView = value;
+    emit showMaintenanceViewChanged();
+    updateRoute(animated);
+}
+
+bool SplashView::maintenanceFlag() const { return m_services.remoteFlag(kShowMaintenanceMode); }
+
+void SplashView::onLaunchAppear()
+{
+    QPointer<SplashView> self(this);
+    m_services.fetchConfig([self](bool) {
+        if (self)
+            self->applyLaunchConfig();
+    });
+    m_services.requestTrackingAuthorization(&SplashView::printTrackingAuthorizationStatus);
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setInteger(defaults.integer(kAppOpenCount) + 1, kAppOpenCount);
+}
+
+void SplashView::applyLaunchConfig()
+{
+    if (maintenanceFlag()) {
+        setShowMaintenanceView(true, false);
+        Analytics::shared().logEvent(QStringLiteral("maintenance_screen_shown"));
+        return;
+    }
+    setIsActive(true, true);
+}
+
+void SplashView::onDidBecomeActive()
+{
+    m_services.setBadgeNumber(0);
+    m_services.requestTrackingAuthorization(&SplashView::printTrackingAuthorizationStatus);
+}
+
+void SplashView::onWillEnterForeground()
+{
+    QPointer<SplashView> self(this);
+    m_services.fetchConfig([self](bool) {
+        if (self)
+            self->reapplyLaunchConfig();
+    });
+}
+
+void SplashView::reapplyLaunchConfig()
+{
+    if (maintenanceFlag()) {
+        setIsActive(false, false);
+        Analytics::shared().logEvent(QStringLiteral("maintenance_screen_shown"));
+        setShowMaintenanceView(true, true);
+        return;
+    }
+    setShowMaintenanceView(false, false);
+    setIsActive(true, true);
+}
+
+QString SplashView::trackingStatusLine(int status)
+{
+    switch (status) {
+    case 0:
+        return QStringLiteral("ATTStatus: not determined");
+    case 1:
+        return QStringLiteral("ATTStatus: restricted");
+    case 2:
+        return QStringLiteral("ATTStatus: denied");
+    case 3:
+        return QStringLiteral("ATTStatus: authorized");
+    default:
+        return QStringLiteral("ATTStatus: unknown");
+    }
+}
+
+void SplashView::printTrackingAuthorizationStatus(int status) { Console::print(trackingStatusLine(status)); }

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+// What the splash screen needs from the rest of the app; `live()` uses the shared
+// instances, tests pass doubles.
+struct SplashServices {
+    // Starts a remote-configuration fetch; the completion runs once on the main thread.
+    std::function<void(std::function<void(bool success)>)> fetchConfig;
+    std::function<bool(const QString& key)> remoteFlag;
+    // The handler may run on a worker thread.
+    std::function<void(std::function<void(int status)>)> requestTrackingAuthorization;
+    std::function<void(int)> setBadgeNumber;
+    std::function<bool()> isOnboardingComplete;
+
+    static SplashServices live();
+};
+
+// The root of the window for the whole run: the logo while the remote configuration is
+// fetched, then the maintenance notice or the app proper (onboarding until it has been
+// completed, then the main screen frame). SplashView.qml draws it.
+class SplashView : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
+    Q_PROPERTY(bool showMaintenanceView READ showMaintenanceView NOTIFY showMaintenanceViewChanged)
+    // "logo", "maintenance", "onboarding" or "content".
+    Q_PROPERTY(QString route READ route NOTIFY routeChanged)
+    // Whether the latest change of route is drawn with the one-second ease-out.
+    Q_PROPERTY(bool routeChangeAnimated READ routeChangeAnimated NOTIFY routeChanged)
+
+public:
+    explicit SplashView(SplashServices services = SplashServices::live(), QObject* parent = nullptr);
+
+    [[nodiscard]] bool isActive() const { return m_isActive; }
+    [[nodiscard]] bool showMaintenanceView() const { return m_showMaintenanceView; }
+    [[nodiscard]] QString route() const { return m_route; }
+    [[nodiscard]] bool routeChangeAnimated() const { return m_routeChangeAnimated; }
+
+    // The routing decision for the current flags.
+    [[nodiscard]] QString routedContent() const;
+
+    Q_INVOKABLE void onLaunchAppear();
+    void applyLaunchConfig();
+    Q_INVOKABLE void onDidBecomeActive();
+    Q_INVOKABLE void onWillEnterForeground();
+    void reapplyLaunchConfig();
+    // Reads the stored onboarding flag again (the onboarding has just been completed).
+    Q_INVOKABLE void refreshRoute();
+
+    static QString trackingStatusLine(int status);
+    static void printTrackingAuthorizationStatus(int status);
+
+signals:
+    void isActiveChanged();
+    void showMaintenanceViewChanged();
+    void routeChanged();
+
+private:
+    void setIsActive(bool value, bool animated);
+    void setShowMaintenanceView(bool value, bool animated);
+    void updateRoute(bool animated);
+    [[nodiscard]] bool maintenanceFlag() const;
+
+    SplashServices m_services;
+    bool m_isActive = false;
+    bool m_showMaintenanceView = false;
+    QString m_route = QStringLiteral("logo");
+    bool m_routeChangeAnimated = false;
+};

@@ -1,0 +1,595 @@
+#include "creation/imageeditview.h"
+#include "support/testsupport.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <thread>
+
+Q_DECLARE_METATYPE(NetworkError)
+
+namespace {
+
+// The generation service as the screen sees it: requests are recorded and answered by
+// the test, on a later turn of the event loop as the real client does.
+struct FakeService {
+    struct Upload {
+        QByteArray data;
+        bool isJpeg = false;
+        int mode = 0;
+        JobCompletion completion;
+    };
+    QList<Upload> uploads;
+    QStringList statusRequests;
+    QList<JobCompletion> statusCompletions;
+    bool refuseJobIds = false;
+
+    void answerUpload(const JobResult& result)
+    {
+        auto completion = uploads.last().completion;
+        MainQueue::async([completion, result] { completion(result); });
+    }
+    void answerStatus(const JobResult& result)
+    {
+        auto completion = statusCompletions.takeFirst();
+        MainQueue::async([completion, result] { completion(result); });
+    }
+};
+
+struct FakePhotoLibrary final : PhotoLibrary {
+    AuthorizationStatus status = AuthorizationStatus::Authorized;
+    bool succeed = true;
+    std::optional<QString> error;
+    QList<QImage> saved;
+    std::mutex mutex;
+
+    void requestAuthorization(std::function<void(AuthorizationStatus)> handler) override
+    {
+        std::thread([handler, s = status] { handler(s); }).detach();
+    }
+    AuthorizationStatus authorizationStatus() const override { return status; }
+    void performChanges(QImage picture, std::function<void(bool, std::optional<QString>)> completion) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (succeed)
+                saved.append(picture);
+        }
+        std::thread([completion, ok = succeed, why = error] { completion(ok, why); }).detach();
+    }
+};
+
+QImage filled(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QString base64Jpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+JobResponse job(const QString& status, std::optional<QString> image = {}, std::optional<QString> error = {})
+{
+    JobResponse response;
+    response.jobId = QStringLiteral("job-1");
+    response.status = status;
+    response.base64Image = std::move(image);
+    response.error = std::move(error);
+    return response;
+}
+
+NetworkError rejected(int code)
+{
+    return {NetworkError::Kind::RejectedStatus, code,
+            QStringLiteral("Response status code was unacceptable: %1.").arg(code)};
+}
+
+const FilterOption kAnime{QStringLiteral("Anime"), 1, QStringLiteral("anime")};
+const FilterOption kCyberpunk{QStringLiteral("Cyberpunk"), 5, QStringLiteral("Cyberpunk")};
+
+} // namespace
+
+class TestImageEditView : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScopedUserDefaults> m_defaults;
+    std::unique_ptr<ConsoleCapture> m_console;
+    std::shared_ptr<RecordingAnalytics> m_analytics;
+    FakeService m_service;
+    std::shared_ptr<FakePhotoLibrary> m_library;
+    QHash<QString, bool> m_flags;
+    qint64 m_frequency = 20;
+    NotificationAuthorizationStatus m_notificationStatus = NotificationAuthorizationStatus::Authorized;
+    int m_settingsRequests = 0;
+    int m_reviewRequests = 0;
+
+    ImageEditServices services()
+    {
+        ImageEditServices s;
+        s.generateImage = [this](const QByteArray& data, bool isJpeg, int mode, JobCompletion completion) {
+            m_service.uploads.append({data, isJpeg, mode, std::move(completion)});
+        };
+        s.checkJobStatus = [this](const QString& id, JobCompletion completion) {
+            if (m_service.refuseJobIds)
+                return false;
+            m_service.statusRequests.append(id);
+            m_service.statusCompletions.append(std::move(completion));
+            return true;
+        };
+        s.remoteFlag = [this](const QString& key) { return m_flags.value(key); };
+        s.appRatingShowFrequency = [this] { return m_frequency; };
+        s.getNotificationSettings = [this](NotificationCenter::SettingsHandler handler) {
+            ++m_settingsRequests;
+            NotificationSettings settings;
+            settings.authorizationStatus = m_notificationStatus;
+            std::thread([handler, settings] { handler(settings); }).detach();
+        };
+        s.requestStoreReviewIfDue = [this] { ++m_reviewRequests; };
+        s.photoLibrary = [this] { return std::static_pointer_cast<PhotoLibrary>(m_library); };
+        s.repollDelaySeconds = 0.05;
+        return s;
+    }
+
+    std::unique_ptr<ImageEditView> makeView(QImage photo = filled(600, 800, Qt::darkCyan), bool isJpeg = true)
+    {
+        return std::make_unique<ImageEditView>(Image(photo), isJpeg, services());
+    }
+
+    // Runs a style choice through to the polling state.
+    void startPolling(ImageEditView& view, const FilterOption& style = kAnime)
+    {
+        view.setSelectedFilter(style);
+        QCOMPARE(m_service.uploads.size(), 1);
+        m_service.answerUpload(job(QStringLiteral("queued")));
+        QTRY_COMPARE(m_service.statusRequests.size(), 1);
+    }
+
+private slots:
+    void init()
+    {
+        m_defaults = std::make_unique<ScopedUserDefaults>();
+        m_console = std::make_unique<ConsoleCapture>();
+        m_analytics = RecordingAnalytics::install();
+        m_service = FakeService{};
+        m_library = std::make_shared<FakePhotoLibrary>();
+        m_flags.clear();
+        m_frequency = 20;
+        m_notificationStatus = NotificationAuthorizationStatus::Authorized;
+        m_settingsRequests = 0;
+        m_reviewRequests = 0;
+    }
+    void cleanup()
+    {
+        RecordingAnalytics::uninstall();
+        m_console.reset();
+        m_defaults.reset();
+    }
+
+    void aFreshScreenShowsOnlyThePhoto()
+    {
+        auto view = makeView();
+        QVERIFY(!view->selectedFilter());
+        QVERIFY(!view->generatedImage());
+        QVERIFY(!view->jobId());
+        QVERIFY(!view->showAlert() && !view->isPolling() && !view->isLoading());
+        QVERIFY(!view->showingRatingView() && !view->shouldShowCreationIssueView());
+        QVERIFY(!view->shouldShowEnableNotificationPopup() && !view->showThumbsUpToast());
+        QVERIFY(view->showFeedbackView());
+        QVERIFY(view->showOriginalImage());
+        QCOMPARE(view->alertTitle(), QString());
+    }
+
+    void theOutageSwitchOnlyShowsTheNotice()
+    {
+        m_flags.insert("show_creation_issue_view", true);
+        auto view = makeView();
+        view->setSelectedFilter(kAnime);
+        QVERIFY(view->shouldShowCreationIssueView());
+        QVERIFY(!view->isLoading());
+        QVERIFY(m_service.uploads.isEmpty());
+        QVERIFY(m_analytics->events().isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(m_settingsRequests, 0);
+
+        // After the notice, the same style again changes nothing; another one starts a run.
+        view->setShouldShowCreationIssueView(false);
+        m_flags.insert("show_creation_issue_view", false);
+        view->setSelectedFilter(kAnime);
+        QVERIFY(m_service.uploads.isEmpty());
+        view->setSelectedFilter(kCyberpunk);
+        QCOMPARE(m_service.uploads.size(), 1);
+    }
+
+    void aRunEndsWithTheResultShown()
+    {
+        auto view = makeView(filled(900, 2560, Qt::darkCyan), /*isJpeg=*/false);
+        int eventsWhenLoading = -1;
+        connect(view.get(), &ImageEditView::isLoadingChanged, this, [&] {
+            if (view->isLoading())
+                eventsWhenLoading = int(m_analytics->events().size());
+        });
+
+        view->setSelectedFilter(kAnime);
+        QCOMPARE(m_analytics->names(), QStringList{"anime_1_apply"});
+        QCOMPARE(eventsWhenLoading, 1);
+        QVERIFY(view->isLoading());
+
+        // A PNG photo goes up as JPEG, redrawn 1280 high, with the JPEG flag set.
+        const FakeService::Upload& upload = m_service.uploads.first();
+        QVERIFY(upload.isJpeg);
+        QCOMPARE(upload.mode, 1);
+        QVERIFY(upload.data.startsWith("\xFF\xD8"));
+        QCOMPARE(QImage::fromData(upload.data).height(), 1280);
+        QTRY_COMPARE(m_settingsRequests, 1);
+
+        m_service.answerUpload(job(QStringLiteral("queued")));
+        QTRY_COMPARE(m_service.statusRequests, QStringList{"job-1"}); // at once, no wait
+        QVERIFY(view->isPolling());
+        QCOMPARE(view->jobId(), std::optional<QString>("job-1"));
+
+        // Anything but the two final words keeps the chain going.
+        for (const QString& status : {QStringLiteral("pending"), QStringLiteral("Completed"), QString()}) {
+            m_service.answerStatus(job(status));
+            QTRY_COMPARE(m_service.statusCompletions.size(), 1);
+            QVERIFY(view->isLoading());
+        }
+        QCOMPARE(m_service.statusRequests.size(), 4);
+
+        const QImage result = filled(40, 30, Qt::magenta);
+        m_service.answerStatus(job(QStringLiteral("completed"), base64Jpeg(result)));
+        QTRY_VERIFY(view->generatedImage().has_value());
+        QCOMPARE(view->generatedImage()->pixelSize(), QSize(40, 30));
+        QVERIFY(!view->isLoading() && !view->isPolling() && !view->jobId());
+        QVERIFY(view->showFeedbackView());
+        QVERIFY(!view->showOriginalImage());
+        QVERIFY(!view->showAlert());
+        QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_completed"));
+        QTest::qWait(100);
+        QCOMPARE(m_service.statusRequests.size(), 5); // the chain has ended
+    }
+
+    void statusOutcomes_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("eventError");
+
+        const QString description422 = QStringLiteral("Response status code was unacceptable: 422.");
+        QTest::newRow("422") << QVariant::fromValue(rejected(422)) << true << "body_not_found" << "polling_failed_422"
+                             << description422;
+        QTest::newRow("500") << QVariant::fromValue(rejected(500)) << true << "generic_error_message"
+                             << "polling_failed" << "Response status code was unacceptable: 500.";
+        QTest::newRow("time-out")
+            << QVariant::fromValue(NetworkError{NetworkError::Kind::Transport, 0,
+                                                "URLSessionTask failed with error: The request timed out."})
+            << true << "generic_error_message" << "polling_failed"
+            << "URLSessionTask failed with error: The request timed out.";
+        QTest::newRow("failed with text") << QVariant::fromValue(job("failed", {}, QString("face_not_detected")))
+                                          << true << "face_not_detected" << "polling_failed" << "face_not_detected";
+        QTest::newRow("failed without text") << QVariant::fromValue(job("failed")) << true << "" << "polling_failed"
+                                             << "";
+        QTest::newRow("completed, line break in the picture")
+            << QVariant::fromValue(job("completed", base64Jpeg(filled(8, 8, Qt::red)).insert(8, '\n'))) << false << ""
+            << "polling_completed" << "";
+        QTest::newRow("completed, bytes that are no picture")
+            << QVariant::fromValue(job("completed", QString("aGVsbG8="))) << false << "" << "polling_completed" << "";
+        QTest::newRow("completed without a picture") << QVariant::fromValue(job("completed")) << false << ""
+                                                     << "polling_completed" << "";
+    }
+    void statusOutcomes()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, alert);
+        QFETCH(QString, message);
+        QFETCH(QString, event);
+        QFETCH(QString, eventError);
+
+        auto view = makeView();
+        startPolling(*view);
+        m_analytics->clear();
+        if (answer.canConvert<NetworkError>())
+            m_service.answerStatus(answer.value<NetworkError>());
+        else
+            m_service.answerStatus(answer.value<JobResponse>());
+        QTRY_VERIFY(!view->isLoading());
+        QVERIFY(!view->isPolling());
+        QVERIFY(!view->jobId());
+        QCOMPARE(view->showAlert(), alert);
+        if (alert) {
+            QCOMPARE(view->alertTitle(), QStringLiteral("error"));
+            QCOMPARE(view->alertMessage(), message);
+        }
+        QVERIFY(!view->generatedImage()); // nothing replaces the photo
+        QCOMPARE(m_analytics->names(), QStringList{event});
+        if (event != QLatin1String("polling_completed"))
+            QCOMPARE(m_analytics->events().first().parameters.value("error"), eventError);
+        QTest::qWait(100);
+        QCOMPARE(m_service.statusRequests.size(), 1);
+    }
+
+    void aFailedUploadShowsTheGenericMessageAndNoEvent()
+    {
+        auto view = makeView();
+        view->setSelectedFilter(kAnime);
+        m_analytics->clear();
+        m_service.answerUpload(rejected(422));
+        QTRY_VERIFY(view->showAlert());
+        QCOMPARE(view->alertTitle(), QStringLiteral("error"));
+        QCOMPARE(view->alertMessage(), QStringLiteral("generic_error_message"));
+        QVERIFY(!view->isLoading());
+        QVERIFY(m_analytics->events().isEmpty());
+        QVERIFY(m_console->lines().contains("Error occurred: Response status code was unacceptable: 422."));
+        QVERIFY(m_service.statusRequests.isEmpty());
+    }
+
+    void aPhotoThatCannotBeEncodedSendsNothing()
+    {
+        auto view = std::make_unique<ImageEditView>(Image(), true, services());
+        view->setSelectedFilter(kAnime);
+        QVERIFY(!view->isLoading());
+        QVERIFY(m_service.uploads.isEmpty());
+        QCOMPARE(m_console->lines(), QStringList{"Failed to compress the image"});
+        QCOMPARE(m_analytics->names(), QStringList{"anime_1_apply"});
+        QTRY_COMPARE(m_settingsRequests, 1);
+    }
+
+    void aJobIdThatFormsNoRequestEndsTheRun()
+    {
+        m_service.refuseJobIds = true;
+        auto view = makeView();
+        view->setSelectedFilter(kAnime);
+        m_service.answerUpload(job(QStringLiteral("queued")));
+        QTRY_VERIFY(view->showAlert());
+        QCOMPARE(view->alertMessage(), QStringLiteral("generic_error_message"));
+        QVERIFY(!view->isLoading() && !view->isPolling());
+        QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_failed"));
+    }
+
+    void feedbackUsesTheStyleSelectedAtTheTap()
+    {
+        auto view = makeView();
+        view->toggleOriginalImage();
+        QVERIFY(view->showOriginalImage()); // nothing to compare yet
+
+        startPolling(*view, kCyberpunk);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(16, 16, Qt::blue))));
+        QTRY_VERIFY(view->generatedImage().has_value());
+        view->toggleOriginalImage();
+        QVERIFY(view->showOriginalImage());
+        view->toggleOriginalImage();
+        QVERIFY(!view->showOriginalImage());
+
+        m_analytics->clear();
+        view->dislikeResult();
+        QCOMPARE(m_analytics->names(), QStringList{"cyberpunk_5_dislike"});
+        QCOMPARE(view->alertTitle(), QStringLiteral("info"));
+        QCOMPARE(view->alertMessage(), QStringLiteral("thumbs_down_message"));
+        QVERIFY(view->showAlert());
+        QVERIFY(!view->showFeedbackView());
+
+        // A second style whose job fails leaves the first result; the tap logs the second style.
+        view->setShowAlert(false);
+        view->setSelectedFilter(kAnime);
+        m_service.answerUpload(rejected(500));
+        QTRY_VERIFY(view->showAlert());
+        QVERIFY(view->generatedImage().has_value());
+        m_analytics->clear();
+        view->likeResult();
+        QCOMPARE(m_analytics->names(), QStringList{"anime_1_like"});
+        QVERIFY(view->showThumbsUpToast());
+        QCOMPARE(QString(view->alertTitle()), QStringLiteral("error")); // dismissal keeps the texts
+    }
+
+    void saveOutcomes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("succeed");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("savedCount");
+        using S = PhotoLibrary::AuthorizationStatus;
+        QTest::newRow("saved") << int(S::Authorized) << true << "" << "success" << "saved_to_gallery" << 1;
+        QTest::newRow("denied") << int(S::Denied) << true << "" << "error" << "photo_library_access_denied" << 0;
+        QTest::newRow("limited") << int(S::Limited) << true << "" << "error" << "photo_library_access_denied" << 0;
+        QTest::newRow("not determined") << int(S::NotDetermined) << true << "" << "error"
+                                        << "photo_library_access_denied" << 0;
+        QTest::newRow("disk full") << int(S::Authorized) << false << "No space left on device" << "error"
+                                   << "Error saving image: %@" << 0;
+    }
+    void saveOutcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, succeed);
+        QFETCH(QString, error);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(int, savedCount);
+        m_library->status = static_cast<PhotoLibrary::AuthorizationStatus>(status);
+        m_library->succeed = succeed;
+        if (!error.isEmpty())
+            m_library->error = error;
+
+        auto view = makeView();
+        startPolling(*view);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(24, 12, Qt::green))));
+        QTRY_VERIFY(view->generatedImage().has_value());
+        m_analytics->clear();
+
+        view->saveGeneratedImage();
+        QTRY_VERIFY(view->showAlert());
+        QCOMPARE(view->alertTitle(), title);
+        QCOMPARE(view->alertMessage(), message);
+        if (!error.isEmpty())
+            QCOMPARE(view->alertMessageArguments(), QStringList{error});
+        QCOMPARE(m_library->saved.size(), savedCount);
+        if (savedCount)
+            QCOMPARE(m_library->saved.first().size(), QSize(24, 12));
+        QVERIFY(m_analytics->events().isEmpty());
+    }
+
+    void aFailureWithoutAnErrorIsSilent()
+    {
+        m_library->succeed = false;
+        auto view = makeView();
+        startPolling(*view);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(8, 8, Qt::green))));
+        QTRY_VERIFY(view->generatedImage().has_value());
+        view->saveGeneratedImage();
+        QTest::qWait(100);
+        QVERIFY(!view->showAlert());
+    }
+
+    void ratingThresholds_data()
+    {
+        QTest::addColumn<qint64>("f");
+        QTest::addColumn<QList<qint64>>("thresholds"); // for n = 0, 1, 2, ...; the last one resets
+        QTest::newRow("1") << qint64(1) << QList<qint64>{1, 2, 4, 8, 5, 7, 11, 17, 25, 38, 1};
+        QTest::newRow("2") << qint64(2) << QList<qint64>{2, 4, 8, 6, 10, 14, 22, 34, 50, 2};
+        QTest::newRow("5") << qint64(5) << QList<qint64>{5, 5, 10, 15, 25, 35, 5};
+        QTest::newRow("10") << qint64(10) << QList<qint64>{10, 10, 20, 30, 50, 10};
+        QTest::newRow("20") << qint64(20) << QList<qint64>{20, 20, 40, 20};
+        QTest::newRow("30") << qint64(30) << QList<qint64>{30, 30, 30};
+        QTest::newRow("60") << qint64(60) << QList<qint64>{60};
+    }
+    void ratingThresholds()
+    {
+        QFETCH(qint64, f);
+        QFETCH(QList<qint64>, thresholds);
+        for (qsizetype n = 0; n < thresholds.size(); ++n) {
+            bool reset = false;
+            QCOMPARE(ImageEditView::ratingThreshold(f, n, &reset), thresholds[n]);
+            QCOMPARE(reset, n == thresholds.size() - 1);
+        }
+    }
+
+    void extremeThresholdsSaturate()
+    {
+        bool reset = false;
+        QCOMPARE(ImageEditView::ratingThreshold(0, 100, &reset), 0);
+        QVERIFY(!reset);
+        QCOMPARE(ImageEditView::ratingThreshold(-3, 70, &reset), std::numeric_limits<qint64>::min());
+        QCOMPARE(ImageEditView::ratingThreshold(std::numeric_limits<qint64>::max(), 0, &reset),
+                 std::numeric_limits<qint64>::max());
+        QVERIFY(reset);
+    }
+
+    void theCardComesUpWhenTheOpenCountReachesTheThreshold()
+    {
+        m_flags.insert("should_show_app_rating_popup", true);
+        UserDefaults& defaults = m_defaults->defaults();
+        defaults.setInteger(19, "appOpenCount");
+        auto view = makeView();
+        view->scheduleRatingPrompt();
+        QVERIFY(!view->showingRatingView());
+
+        view->recordAppOpen(); // the 20th opening
+        QVERIFY(view->showingRatingView());
+        QCOMPARE(defaults.integer("appOpenCount"), 0);
+        QCOMPARE(m_analytics->names(), QStringList{"app_rating_dialog_shown"});
+
+        // Two taps on "not now" raise the threshold to 40.
+        view->setShowingRatingView(false);
+        defaults.setInteger(2, "notNowTapCount");
+        defaults.setInteger(39, "appOpenCount");
+        view->scheduleRatingPrompt();
+        QVERIFY(!view->showingRatingView());
+        defaults.setInteger(40, "appOpenCount");
+        view->scheduleRatingPrompt();
+        QVERIFY(view->showingRatingView());
+    }
+
+    void theScheduleWithoutTheCard()
+    {
+        UserDefaults& defaults = m_defaults->defaults();
+        auto view = makeView();
+
+        // Flag off: no card, but a large not-now count is still reset.
+        defaults.setInteger(3, "notNowTapCount");
+        defaults.setInteger(500, "appOpenCount");
+        view->scheduleRatingPrompt();
+        QVERIFY(!view->showingRatingView());
+        QCOMPARE(defaults.integer("notNowTapCount"), 0);
+
+        // An open count of 0 never raises the card, even with a frequency of 0.
+        m_flags.insert("should_show_app_rating_popup", true);
+        m_frequency = 0;
+        defaults.setInteger(0, "appOpenCount");
+        view->scheduleRatingPrompt();
+        QVERIFY(!view->showingRatingView());
+        QCOMPARE(m_reviewRequests, 0);
+
+        // After a submit, the store review is asked for instead, flag on or off.
+        defaults.setBool(true, "submitTappedBefore");
+        defaults.setInteger(100, "appOpenCount");
+        view->scheduleRatingPrompt();
+        m_flags.insert("should_show_app_rating_popup", false);
+        view->scheduleRatingPrompt();
+        QVERIFY(!view->showingRatingView());
+        QCOMPARE(m_reviewRequests, 2);
+    }
+
+    void deniedNotificationsPromptEverySeventhStart_data()
+    {
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<bool>("prompt");
+        QTest::addColumn<qint64>("after");
+        QTest::newRow("first denial") << qint64(0) << true << qint64(1);
+        QTest::newRow("third") << qint64(3) << false << qint64(4);
+        QTest::newRow("seventh stored") << qint64(7) << true << qint64(1);
+        QTest::newRow("beyond") << qint64(12) << true << qint64(1);
+    }
+    void deniedNotificationsPromptEverySeventhStart()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(bool, prompt);
+        QFETCH(qint64, after);
+        m_defaults->defaults().setInteger(stored, "notificationDeniedAlertShowCount");
+        m_notificationStatus = NotificationAuthorizationStatus::Denied;
+        auto view = makeView();
+        view->setSelectedFilter(kAnime);
+        QTRY_COMPARE(m_defaults->defaults().integer("notificationDeniedAlertShowCount"), after);
+        QTest::qWait(30);
+        QCOMPARE(view->shouldShowEnableNotificationPopup(), prompt);
+    }
+
+    void otherNotificationStatusesOnlyPrint_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
+        using N = NotificationAuthorizationStatus;
+        QTest::newRow("not determined") << int(N::NotDetermined) << "Notification permission not determined";
+        QTest::newRow("authorised") << int(N::Authorized) << "Notification permission granted";
+        QTest::newRow("provisional") << int(N::Provisional) << "Notification permission granted provisionally";
+        QTest::newRow("ephemeral") << int(N::Ephemeral) << "Notification permission granted temporarily";
+        QTest::newRow("unknown") << 99 << "Unknown notification permission status";
+    }
+    void otherNotificationStatusesOnlyPrint()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, line);
+        m_defaults->defaults().setInteger(3, "notificationDeniedAlertShowCount");
+        auto view = makeView();
+        NotificationSettings settings;
+        settings.authorizationStatus = static_cast<NotificationAuthorizationStatus>(status);
+        view->handleNotificationSettings(settings);
+        QCOMPARE(m_console->lines(), QStringList{line});
+        QTest::qWait(20);
+        QVERIFY(!view->shouldShowEnableNotificationPopup());
+        QCOMPARE(m_defaults->defaults().integer("notificationDeniedAlertShowCount"), 3);
+    }
+};
+
+QTEST_MAIN(TestImageEditView)
+#include "tst_imageeditview.moc"

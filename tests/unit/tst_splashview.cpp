@@ -1,0 +1,179 @@
+#include "screens/splashview.h"
+#include "support/testsupport.h"
+
+#include <QTest>
+
+class TestSplashView : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScopedUserDefaults> m_defaults;
+    std::unique_ptr<ConsoleCapture> m_console;
+    std::shared_ptr<RecordingAnalytics> m_analytics;
+    QList<std::function<void(bool)>> m_fetches;
+    bool m_maintenance = false;
+    bool m_onboardingComplete = false;
+    QList<int> m_badges;
+    int m_trackingStatus = 3;
+    int m_trackingRequests = 0;
+
+    SplashServices services()
+    {
+        SplashServices s;
+        s.fetchConfig = [this](std::function<void(bool)> completion) { m_fetches.append(std::move(completion)); };
+        s.remoteFlag = [this](const QString& key) { return key == "show_maintenance_mode" && m_maintenance; };
+        s.requestTrackingAuthorization = [this](std::function<void(int)> handler) {
+            ++m_trackingRequests;
+            handler(m_trackingStatus);
+        };
+        s.setBadgeNumber = [this](int n) { m_badges.append(n); };
+        s.isOnboardingComplete = [this] { return m_onboardingComplete; };
+        return s;
+    }
+
+    static void finish(QList<std::function<void(bool)>>& fetches, int index, bool success = true)
+    {
+        fetches[index](success);
+    }
+
+private slots:
+    void init()
+    {
+        m_defaults = std::make_unique<ScopedUserDefaults>();
+        m_console = std::make_unique<ConsoleCapture>();
+        m_analytics = RecordingAnalytics::install();
+        m_fetches.clear();
+        m_maintenance = false;
+        m_onboardingComplete = false;
+        m_badges.clear();
+        m_trackingRequests = 0;
+    }
+    void cleanup()
+    {
+        RecordingAnalytics::uninstall();
+        m_console.reset();
+        m_defaults.reset();
+    }
+
+    void theLaunchStartsOnTheLogoAndCountsOnce()
+    {
+        SplashView splash(services());
+        QCOMPARE(splash.route(), QStringLiteral("logo"));
+        splash.onLaunchAppear();
+        QCOMPARE(m_fetches.size(), 1);
+        QCOMPARE(m_trackingRequests, 1);
+        QCOMPARE(m_defaults->defaults().integer("appOpenCount"), 1);
+        QCOMPARE(m_console->lines(), QStringList{"ATTStatus: authorized"});
+
+        // Activations and returns to the foreground don't count launches.
+        splash.onDidBecomeActive();
+        splash.onWillEnterForeground();
+        QCOMPARE(m_defaults->defaults().integer("appOpenCount"), 1);
+        QCOMPARE(m_badges, QList<int>{0});
+        QCOMPARE(m_trackingRequests, 2);
+        QCOMPARE(splash.route(), QStringLiteral("logo")); // nothing routes before a fetch ends
+    }
+
+    void theLaunchDecision_data()
+    {
+        QTest::addColumn<bool>("maintenance");
+        QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("animated");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("first run") << false << false << true << "onboarding" << true << QStringList{};
+        QTest::newRow("onboarded") << false << true << true << "content" << true << QStringList{};
+        QTest::newRow("fetch failed or timed out") << false << true << false << "content" << true << QStringList{};
+        QTest::newRow("maintenance") << true << true << true << "maintenance" << false
+                                     << QStringList{"maintenance_screen_shown"};
+    }
+    void theLaunchDecision()
+    {
+        QFETCH(bool, maintenance);
+        QFETCH(bool, onboarded);
+        QFETCH(bool, success);
+        QFETCH(QString, route);
+        QFETCH(bool, animated);
+        QFETCH(QStringList, events);
+        m_maintenance = maintenance;
+        m_onboardingComplete = onboarded;
+        SplashView splash(services());
+        splash.onLaunchAppear();
+        finish(m_fetches, 0, success);
+        QCOMPARE(splash.route(), route);
+        QCOMPARE(splash.routeChangeAnimated(), animated);
+        QCOMPARE(splash.isActive(), !maintenance);
+        QCOMPARE(m_analytics->names(), events);
+    }
+
+    void maintenanceComesAndGoesAtReturnsToTheForeground()
+    {
+        m_onboardingComplete = true;
+        SplashView splash(services());
+        splash.onLaunchAppear();
+        finish(m_fetches, 0);
+        QCOMPARE(splash.route(), QStringLiteral("content"));
+
+        // Switched on while running: nothing until the next return to the foreground.
+        m_maintenance = true;
+        QCOMPARE(splash.route(), QStringLiteral("content"));
+        splash.onWillEnterForeground();
+        finish(m_fetches, 1);
+        QCOMPARE(splash.route(), QStringLiteral("maintenance"));
+        QVERIFY(!splash.isActive());
+        QVERIFY(splash.routeChangeAnimated());
+
+        // Staying in maintenance logs the event at every return.
+        splash.onWillEnterForeground();
+        finish(m_fetches, 2);
+        QCOMPARE(m_analytics->names(), (QStringList{"maintenance_screen_shown", "maintenance_screen_shown"}));
+
+        m_maintenance = false;
+        splash.onWillEnterForeground();
+        finish(m_fetches, 3);
+        QCOMPARE(splash.route(), QStringLiteral("content"));
+        QVERIFY(!splash.showMaintenanceView());
+        QVERIFY(splash.routeChangeAnimated());
+    }
+
+    void aReturnBeforeTheFirstFetchEnds()
+    {
+        m_onboardingComplete = true;
+        SplashView splash(services());
+        splash.onLaunchAppear();
+        splash.onWillEnterForeground();
+        finish(m_fetches, 1); // the foreground fetch answers first, flag off
+        QCOMPARE(splash.route(), QStringLiteral("content"));
+
+        // The first fetch arrives late with the flag on: only the hidden flag changes.
+        m_maintenance = true;
+        finish(m_fetches, 0);
+        QVERIFY(splash.isActive());
+        QVERIFY(splash.showMaintenanceView());
+        QCOMPARE(splash.route(), QStringLiteral("content"));
+    }
+
+    void theOnboardingFlagIsReadAgainOnRequest()
+    {
+        SplashView splash(services());
+        splash.onLaunchAppear();
+        finish(m_fetches, 0);
+        QCOMPARE(splash.route(), QStringLiteral("onboarding"));
+        m_onboardingComplete = true;
+        splash.refreshRoute();
+        QCOMPARE(splash.route(), QStringLiteral("content"));
+    }
+
+    void trackingStatusLines()
+    {
+        const QStringList expected{"ATTStatus: not determined", "ATTStatus: restricted", "ATTStatus: denied",
+                                   "ATTStatus: authorized", "ATTStatus: unknown"};
+        for (int status = 0; status <= 4; ++status)
+            QCOMPARE(SplashView::trackingStatusLine(status), expected[status]);
+        QCOMPARE(SplashView::trackingStatusLine(-1), QStringLiteral("ATTStatus: unknown"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSplashView)
+#include "tst_splashview.moc"
