@@ -1,6 +1,7 @@
 #include "photolibrary.h"
 
 #include "mainqueue.h"
+#include "sharedinstance.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,10 +25,13 @@ QMutex& libraryMutex()
     return mutex;
 }
 
-std::shared_ptr<PhotoLibrary>& installedLibrary()
+SharedInstance<PhotoLibrary>& instance()
 {
-    static std::shared_ptr<PhotoLibrary> library;
-    return library;
+    static SharedInstance<PhotoLibrary> shared([] {
+        return std::make_shared<DesktopPhotoLibrary>(DesktopPhotoLibrary::defaultFolder(),
+                                                     DesktopPhotoLibrary::defaultStateFile());
+    });
+    return shared;
 }
 
 DesktopPhotoLibrary::Asker& installedAsker()
@@ -42,21 +46,9 @@ void onWorker(std::function<void()> work) { QThreadPool::globalInstance()->start
 
 } // namespace
 
-std::shared_ptr<PhotoLibrary> PhotoLibrary::shared()
-{
-    QMutexLocker lock(&libraryMutex());
-    auto& library = installedLibrary();
-    if (!library)
-        library = std::make_shared<DesktopPhotoLibrary>(DesktopPhotoLibrary::defaultFolder(),
-                                                        DesktopPhotoLibrary::defaultStateFile());
-    return library;
-}
+std::shared_ptr<PhotoLibrary> PhotoLibrary::shared() { return instance().get(); }
 
-void PhotoLibrary::setSharedForTesting(std::shared_ptr<PhotoLibrary> library)
-{
-    QMutexLocker lock(&libraryMutex());
-    installedLibrary() = std::move(library);
-}
+void PhotoLibrary::setSharedForTesting(std::shared_ptr<PhotoLibrary> library) { instance().set(std::move(library)); }
 
 DesktopPhotoLibrary::DesktopPhotoLibrary(QString folder, QString stateFile)
     : m_folder(std::move(folder))

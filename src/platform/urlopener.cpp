@@ -1,8 +1,8 @@
 #include "urlopener.h"
 
 #include <QDesktopServices>
-#include <QMutex>
-#include <QMutexLocker>
+#include "sharedinstance.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -12,34 +12,17 @@ public:
     void open(const QUrl& url) override { QDesktopServices::openUrl(url); }
 };
 
-QMutex& openerMutex()
+SharedInstance<UrlOpener>& instance()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<UrlOpener>& installedOpener()
-{
-    static std::shared_ptr<UrlOpener> opener;
-    return opener;
+    static SharedInstance<UrlOpener> shared([] { return std::make_shared<DesktopUrlOpener>(); });
+    return shared;
 }
 
 } // namespace
 
-UrlOpener& UrlOpener::shared()
-{
-    QMutexLocker lock(&openerMutex());
-    auto& opener = installedOpener();
-    if (!opener)
-        opener = std::make_shared<DesktopUrlOpener>();
-    return *opener;
-}
+UrlOpener& UrlOpener::shared() { return *instance().get(); }
 
-void UrlOpener::setSharedForTesting(std::shared_ptr<UrlOpener> opener)
-{
-    QMutexLocker lock(&openerMutex());
-    installedOpener() = std::move(opener);
-}
+void UrlOpener::setSharedForTesting(std::shared_ptr<UrlOpener> opener) { instance().set(std::move(opener)); }
 
 std::optional<QUrl> urlFromString(const QString& text)
 {
