@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "platform/appinfo.h"
+#include "platform/bundleinfo.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -34,9 +34,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(AppInfo::executableName());
-    QGuiApplication::setApplicationDisplayName(AppInfo::displayName());
-    QGuiApplication::setApplicationVersion(AppInfo::shortVersion());
+    QGuiApplication::setApplicationName(BundleInfo::executableName());
+    QGuiApplication::setApplicationDisplayName(BundleInfo::displayName());
+    QGuiApplication::setApplicationVersion(BundleInfo::shortVersion());
 
     if (!Startup::loadConfiguration(QGuiApplication::arguments()))
         return 2;

@@ -1,5 +1,7 @@
 #include "analytics.h"
 
+#include "sharedinstance.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -76,29 +78,14 @@ QString FileAnalytics::defaultFilePath()
 }
 
 namespace {
-QMutex& analyticsMutex()
+SharedInstance<Analytics>& instance()
 {
-    static QMutex mutex;
-    return mutex;
-}
-std::shared_ptr<Analytics>& installedAnalytics()
-{
-    static std::shared_ptr<Analytics> analytics;
-    return analytics;
+    static SharedInstance<Analytics> shared(
+        [] { return std::make_shared<FileAnalytics>(FileAnalytics::defaultFilePath()); });
+    return shared;
 }
 } // namespace
 
-Analytics& Analytics::shared()
-{
-    QMutexLocker lock(&analyticsMutex());
-    auto& installed = installedAnalytics();
-    if (!installed)
-        installed = std::make_shared<FileAnalytics>(FileAnalytics::defaultFilePath());
-    return *installed;
-}
+Analytics& Analytics::shared() { return *instance().get(); }
 
-void Analytics::setSharedForTesting(std::shared_ptr<Analytics> analytics)
-{
-    QMutexLocker lock(&analyticsMutex());
-    installedAnalytics() = std::move(analytics);
-}
+void Analytics::setSharedForTesting(std::shared_ptr<Analytics> analytics) { instance().set(std::move(analytics)); }

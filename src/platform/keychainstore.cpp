@@ -1,6 +1,7 @@
 #include "keychainstore.h"
 
 #include "console.h"
+#include "sharedinstance.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -216,18 +217,6 @@ private:
     QMutex m_mutex;
 };
 
-QMutex& backendMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<KeychainBackend>& installedBackend()
-{
-    static std::shared_ptr<KeychainBackend> backend;
-    return backend;
-}
-
 QString defaultFallbackPath()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -260,27 +249,26 @@ std::shared_ptr<KeychainBackend> makeFileKeychainBackend(const QString& filePath
     return std::make_shared<FileBackend>(filePath);
 }
 
-std::shared_ptr<KeychainBackend> KeychainStore::backend()
+namespace {
+SharedInstance<KeychainBackend>& instance()
 {
-    QMutexLocker lock(&backendMutex());
-    auto& backend = installedBackend();
-    if (!backend) {
-        if (secretServiceReachable()) {
-            backend = makeSecretServiceKeychainBackend();
-        } else {
-            const QString path = defaultFallbackPath();
-            Console::print(QStringLiteral("Warning: no Secret Service on the session bus; keeping keychain items in %1")
-                               .arg(path));
-            backend = makeFileKeychainBackend(path);
-        }
-    }
-    return backend;
+    static SharedInstance<KeychainBackend> shared([]() -> std::shared_ptr<KeychainBackend> {
+        if (secretServiceReachable())
+            return makeSecretServiceKeychainBackend();
+        const QString path = defaultFallbackPath();
+        Console::print(
+            QStringLiteral("Warning: no Secret Service on the session bus; keeping keychain items in %1").arg(path));
+        return makeFileKeychainBackend(path);
+    });
+    return shared;
 }
+} // namespace
+
+std::shared_ptr<KeychainBackend> KeychainStore::backend() { return instance().get(); }
 
 void KeychainStore::setBackendForTesting(std::shared_ptr<KeychainBackend> backend)
 {
-    QMutexLocker lock(&backendMutex());
-    installedBackend() = std::move(backend);
+    instance().set(std::move(backend));
 }
 
 KeychainStore::KeychainStore(QString service)

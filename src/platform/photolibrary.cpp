@@ -1,13 +1,11 @@
 #include "photolibrary.h"
 
 #include "mainqueue.h"
+#include "sharedinstance.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThreadPool>
@@ -18,49 +16,28 @@
 
 namespace {
 
-QMutex& libraryMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<PhotoLibrary>& installedLibrary()
-{
-    static std::shared_ptr<PhotoLibrary> library;
-    return library;
-}
-
-DesktopPhotoLibrary::Asker& installedAsker()
-{
-    static DesktopPhotoLibrary::Asker asker;
-    return asker;
-}
-
 const QString kStatusKey = QStringLiteral("photos/authorizationStatus");
 
 void onWorker(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
 
+SharedInstance<PhotoLibrary>& instance()
+{
+    static SharedInstance<PhotoLibrary> shared([] {
+        return std::make_shared<DesktopPhotoLibrary>(DesktopPhotoLibrary::defaultFolder(),
+                                                     PermissionPrompt::defaultStateFile());
+    });
+    return shared;
+}
+
 } // namespace
 
-std::shared_ptr<PhotoLibrary> PhotoLibrary::shared()
-{
-    QMutexLocker lock(&libraryMutex());
-    auto& library = installedLibrary();
-    if (!library)
-        library = std::make_shared<DesktopPhotoLibrary>(DesktopPhotoLibrary::defaultFolder(),
-                                                        DesktopPhotoLibrary::defaultStateFile());
-    return library;
-}
+std::shared_ptr<PhotoLibrary> PhotoLibrary::shared() { return instance().get(); }
 
-void PhotoLibrary::setSharedForTesting(std::shared_ptr<PhotoLibrary> library)
-{
-    QMutexLocker lock(&libraryMutex());
-    installedLibrary() = std::move(library);
-}
+void PhotoLibrary::setSharedForTesting(std::shared_ptr<PhotoLibrary> library) { instance().set(std::move(library)); }
 
 DesktopPhotoLibrary::DesktopPhotoLibrary(QString folder, QString stateFile)
     : m_folder(std::move(folder))
-    , m_stateFile(std::move(stateFile))
+    , m_permission(std::move(stateFile), kStatusKey)
 {
 }
 
@@ -72,24 +49,9 @@ QString DesktopPhotoLibrary::defaultFolder()
     return pictures + QStringLiteral("/Lumivex");
 }
 
-QString DesktopPhotoLibrary::defaultStateFile()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.lumivex");
-    return folder + QStringLiteral("/platform/permissions.ini");
-}
-
-void DesktopPhotoLibrary::setAsker(Asker asker)
-{
-    QMutexLocker lock(&libraryMutex());
-    installedAsker() = std::move(asker);
-}
-
 PhotoLibrary::AuthorizationStatus DesktopPhotoLibrary::authorizationStatus() const
 {
-    QSettings state(m_stateFile, QSettings::IniFormat);
-    const int stored = state.value(kStatusKey, 0).toInt();
+    const int stored = m_permission.status();
     if (stored < 0 || stored > 4)
         return AuthorizationStatus::NotDetermined;
     return static_cast<AuthorizationStatus>(stored);
@@ -97,38 +59,17 @@ PhotoLibrary::AuthorizationStatus DesktopPhotoLibrary::authorizationStatus() con
 
 void DesktopPhotoLibrary::setAuthorizationStatus(AuthorizationStatus status)
 {
-    QSettings state(m_stateFile, QSettings::IniFormat);
-    state.setValue(kStatusKey, static_cast<int>(status));
-    state.sync();
+    m_permission.setStatus(static_cast<int>(status));
 }
 
 void DesktopPhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> handler)
 {
-    const AuthorizationStatus current = authorizationStatus();
-    if (current != AuthorizationStatus::NotDetermined) {
-        onWorker([handler, current] { handler(current); });
-        return;
-    }
-    Asker asker;
-    {
-        QMutexLocker lock(&libraryMutex());
-        asker = installedAsker();
-    }
-    if (!asker) {
-        onWorker([handler] { handler(AuthorizationStatus::Denied); });
-        return;
-    }
-    // The question is a piece of user interface, so it is asked on the main thread; the
-    // answer still reaches the handler on a worker thread.
-    MainQueue::async([this, asker, handler] {
-        asker(QStringLiteral("Lumivex would like to save pictures to your Pictures folder."),
-              [this, handler](bool granted) {
-                  const AuthorizationStatus answer =
-                      granted ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
-                  setAuthorizationStatus(answer);
-                  onWorker([handler, answer] { handler(answer); });
-              });
-    });
+    m_permission.request(QStringLiteral("Lumivex would like to save pictures to your Pictures folder."),
+                         static_cast<int>(AuthorizationStatus::Authorized), static_cast<int>(AuthorizationStatus::Denied),
+                         [handler](int status) {
+                             handler(status >= 0 && status <= 4 ? static_cast<AuthorizationStatus>(status)
+                                                                : AuthorizationStatus::NotDetermined);
+                         });
 }
 
 void DesktopPhotoLibrary::performChanges(QImage picture, std::function<void(bool, std::optional<QString>)> completion)

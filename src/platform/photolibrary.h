@@ -1,5 +1,7 @@
 #pragma once
 
+#include "permissionprompt.h"
+
 #include <QImage>
 #include <QString>
 
@@ -35,25 +37,20 @@ public:
 // file, not in the app's user defaults.
 class DesktopPhotoLibrary final : public PhotoLibrary {
 public:
-    // Shows the question and calls back with the user's answer. Runs on the main thread.
-    using Asker = std::function<void(const QString& question, std::function<void(bool granted)> answer)>;
-
     DesktopPhotoLibrary(QString folder, QString stateFile);
 
     void requestAuthorization(std::function<void(AuthorizationStatus)> handler) override;
     [[nodiscard]] AuthorizationStatus authorizationStatus() const override;
     void performChanges(QImage picture, std::function<void(bool, std::optional<QString>)> completion) override;
 
-    // Without an asker (no user interface), a request is answered "denied" and nothing is
-    // remembered, so the user can still be asked once one exists.
-    static void setAsker(Asker asker);
+    // The question goes through PermissionPrompt's asker; without one (no user interface)
+    // a request is answered "denied" and nothing is remembered.
     // The settings page of the platform may change the remembered answer.
     void setAuthorizationStatus(AuthorizationStatus status);
 
     [[nodiscard]] const QString& folder() const { return m_folder; }
 
     static QString defaultFolder();
-    static QString defaultStateFile();
 
     // Writes `picture` as a new JPEG file in `folder`, never replacing a file and never
     // leaving a partial one under the final name. Returns the path, or the error.
@@ -61,5 +58,5 @@ public:
 
 private:
     QString m_folder;
-    QString m_stateFile;
+    PermissionPrompt m_permission;
 };

@@ -46,7 +46,7 @@ private:
 
     void askerAnswering(bool granted)
     {
-        DesktopPhotoLibrary::setAsker([this, granted](const QString&, std::function<void(bool)> answer) {
+        PermissionPrompt::setAsker([this, granted](const QString&, std::function<void(bool)> answer) {
             ++m_askCount;
             answer(granted);
         });
@@ -55,7 +55,7 @@ private:
 private slots:
     void cleanup()
     {
-        DesktopPhotoLibrary::setAsker({});
+        PermissionPrompt::setAsker({});
         m_askCount = 0;
     }
 

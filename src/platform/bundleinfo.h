@@ -2,10 +2,9 @@
 
 #include <QString>
 
-// The application's information values (short version, build number, …), compiled in
-// from the build system. Each accessor returns the text as it stands; callers that need
-// "Unknown" for a missing value get it from the optional forms.
-namespace AppInfo {
+// The application bundle's information values (short version, build number, …), compiled
+// in from the build system, and the system's name and version.
+namespace BundleInfo {
 
 QString shortVersion();     // e.g. "1.0.0"
 QString buildNumber();      // e.g. "1"
@@ -17,4 +16,4 @@ QString displayName();      // "Lumivex"
 QString systemName();
 QString systemVersion();
 
-} // namespace AppInfo
+} // namespace BundleInfo

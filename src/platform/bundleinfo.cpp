@@ -1,11 +1,11 @@
-#include "appinfo.h"
+#include "bundleinfo.h"
 
-#include "appinfo_values.h"
+#include "bundleinfo_values.h"
 
 #include <QStringList>
 #include <QSysInfo>
 
-namespace AppInfo {
+namespace BundleInfo {
 
 QString shortVersion() { return QStringLiteral(LUMIVEX_SHORT_VERSION); }
 QString buildNumber() { return QStringLiteral(LUMIVEX_BUILD_NUMBER); }
@@ -47,4 +47,4 @@ QString systemVersion()
     return parts.join(QLatin1Char('.'));
 }
 
-} // namespace AppInfo
+} // namespace BundleInfo

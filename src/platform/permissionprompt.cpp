@@ -1,0 +1,96 @@
+#include "permissionprompt.h"
+
+#include "mainqueue.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+namespace {
+
+QMutex& askerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+PermissionPrompt::Asker& installedAsker()
+{
+    static PermissionPrompt::Asker asker;
+    return asker;
+}
+
+void onWorker(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+
+} // namespace
+
+PermissionPrompt::PermissionPrompt(QString stateFile, QString key)
+    : m_stateFile(std::move(stateFile))
+    , m_key(std::move(key))
+{
+}
+
+QString PermissionPrompt::defaultStateFile()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/.lumivex");
+    return folder + QStringLiteral("/platform/permissions.ini");
+}
+
+void PermissionPrompt::setAsker(Asker asker)
+{
+    QMutexLocker lock(&askerMutex());
+    installedAsker() = std::move(asker);
+}
+
+int PermissionPrompt::status() const
+{
+    QSettings state(m_stateFile, QSettings::IniFormat);
+    bool ok = false;
+    const int stored = state.value(m_key, 0).toInt(&ok);
+    return ok ? stored : 0;
+}
+
+void PermissionPrompt::setStatus(int status) const
+{
+    QSettings state(m_stateFile, QSettings::IniFormat);
+    state.setValue(m_key, status);
+    state.sync();
+}
+
+void PermissionPrompt::request(const QString& question, int grantedStatus, int deniedStatus,
+                               std::function<void(int)> handler) const
+{
+    const int current = status();
+    if (current != 0) {
+        onWorker([handler, current] { handler(current); });
+        return;
+    }
+    Asker asker;
+    {
+        QMutexLocker lock(&askerMutex());
+        asker = installedAsker();
+    }
+    if (!asker) {
+        onWorker([handler, deniedStatus] { handler(deniedStatus); });
+        return;
+    }
+    const PermissionPrompt self = *this;
+    MainQueue::async([self, asker, question, grantedStatus, deniedStatus, handler] {
+        // Another request may have been answered while this one waited for the main thread.
+        const int answeredMeanwhile = self.status();
+        if (answeredMeanwhile != 0) {
+            onWorker([handler, answeredMeanwhile] { handler(answeredMeanwhile); });
+            return;
+        }
+        asker(question, [self, grantedStatus, deniedStatus, handler](bool granted) mutable {
+            const int answer = granted ? grantedStatus : deniedStatus;
+            self.setStatus(answer);
+            onWorker([handler, answer] { handler(answer); });
+        });
+    });
+}

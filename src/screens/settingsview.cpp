@@ -1,0 +1,210 @@
+#include "settingsview.h"
+
+#include "platform/analytics.h"
+#include "platform/appconfig.h"
+#include "platform/bundleinfo.h"
+#include "platform/sharesheet.h"
+#include "platform/stringformat.h"
+#include "platform/urlopener.h"
+#include "services/userhelper.h"
+#include "services/uuidhelper.h"
+
+#include <QLocale>
+#include <QVariantMap>
+
+namespace {
+
+const QString kSupportSubject = QStringLiteral("AI Lumivex - Support Request");
+
+QList<AppInfo> otherApps()
+{
+    const QString host = AppConfig::hasCurrent() ? AppConfig::current().storeWebHost : QString();
+    auto storeLink = [&host](const char* listing) {
+        return QStringLiteral("https://%1/us/app/id%2").arg(host, QLatin1String(listing));
+    };
+    return {
+        AppInfo(QStringLiteral("Sketchly"), QStringLiteral("sketchly"), QStringLiteral("Turn photos into pencil sketches"),
+                storeLink("6450000101"), QStringLiteral("sketchly")),
+        AppInfo(QStringLiteral("Voxa"), QStringLiteral("voxa"), QStringLiteral("Lifelike voices for your texts"),
+                storeLink("6450000102"), QStringLiteral("voxa")),
+        AppInfo(QStringLiteral("Scanly"), QStringLiteral("scanly"), QStringLiteral("Scan documents in a snap"),
+                storeLink("6450000103"), QStringLiteral("scanly")),
+    };
+}
+
+} // namespace
+
+SettingsView::SettingsView(QObject* parent)
+    : QObject(parent)
+    , m_myApps(otherApps())
+{
+}
+
+QList<SettingsView::Section> SettingsView::sectionList()
+{
+    return {
+        {QStringLiteral("support"),
+         {{QStringLiteral("share"), QStringLiteral("square.and.arrow.up.fill"), QStringLiteral("shareApp")},
+          {QStringLiteral("rate"), QStringLiteral("star.fill"), QStringLiteral("rateApp")},
+          {QStringLiteral("email_support"), QStringLiteral("envelope.fill"), QStringLiteral("composeSupportMail")}}},
+        {QStringLiteral("other_apps"), {}},
+        {QStringLiteral("legal"),
+         {{QStringLiteral("privacy_policy"), QStringLiteral("lock.fill"), QStringLiteral("openPrivacyPolicy")},
+          {QStringLiteral("terms_and_conditions"), QStringLiteral("doc.plaintext.fill"), QStringLiteral("openTerms")}}},
+    };
+}
+
+QVariantList SettingsView::myAppsForQml() const
+{
+    QVariantList list;
+    for (const AppInfo& app : m_myApps) {
+        list.append(QVariantMap{{QStringLiteral("name"), app.name},
+                                {QStringLiteral("iconName"), app.iconName},
+                                {QStringLiteral("description"), app.description}});
+    }
+    return list;
+}
+
+QVariantList SettingsView::sectionsForQml() const
+{
+    QVariantList list;
+    for (const Section& section : sectionList()) {
+        QVariantList rows;
+        for (const Row& row : section.rows) {
+            rows.append(QVariantMap{{QStringLiteral("title"), row.title},
+                                    {QStringLiteral("iconName"), row.iconName},
+                                    {QStringLiteral("action"), row.action}});
+        }
+        list.append(QVariantMap{{QStringLiteral("header"), section.header},
+                                {QStringLiteral("rows"), rows},
+                                {QStringLiteral("isOtherApps"), section.header == QLatin1String("other_apps")}});
+    }
+    return list;
+}
+
+QString SettingsView::storePageLink()
+{
+    const AppConfig& config = AppConfig::current();
+    return QStringLiteral("https://%1/us/app/id%2").arg(config.storeWebHost, config.appStoreId);
+}
+
+QString SettingsView::writeReviewLink()
+{
+    const AppConfig& config = AppConfig::current();
+    return QStringLiteral("itms-apps://%1/app/id%2?mt=8&action=write-review").arg(config.storeAppHost, config.appStoreId);
+}
+
+QString SettingsView::privacyPolicyLink()
+{
+    return QStringLiteral("https://%1/docs/lumivex/privacy_policy").arg(AppConfig::current().documentsHost);
+}
+
+QString SettingsView::termsLink()
+{
+    return QStringLiteral("https://%1/docs/lumivex/terms_and_conditions").arg(AppConfig::current().documentsHost);
+}
+
+void SettingsView::perform(const QString& action)
+{
+    if (action == QLatin1String("shareApp"))
+        shareApp();
+    else if (action == QLatin1String("rateApp"))
+        rateApp();
+    else if (action == QLatin1String("composeSupportMail"))
+        composeSupportMail();
+    else if (action == QLatin1String("openPrivacyPolicy"))
+        openPrivacyPolicy();
+    else if (action == QLatin1String("openTerms"))
+        openTerms();
+}
+
+void SettingsView::logEventAndOpenURL(const QString& event, const QString& link)
+{
+    Analytics::shared().logEvent(event);
+    if (const auto url = urlFromString(link))
+        UrlOpener::shared().open(*url);
+}
+
+void SettingsView::shareApp()
+{
+    Analytics::shared().logEvent(QStringLiteral("share_app_click"));
+    if (const auto url = urlFromString(storePageLink()))
+        presentShareSheet(*url);
+}
+
+void SettingsView::presentShareSheet(const QUrl& storePage)
+{
+    const QString text = StringFormat::localized(QStringLiteral("share_text"), {storePage.toString(QUrl::FullyEncoded)});
+    ShareSheet::shared().present(text, m_isTablet, m_windowCentre);
+}
+
+void SettingsView::rateApp() { logEventAndOpenURL(QStringLiteral("rate_app_click"), writeReviewLink()); }
+
+void SettingsView::openPrivacyPolicy() { logEventAndOpenURL(QStringLiteral("privacy_policy_click"), privacyPolicyLink()); }
+
+void SettingsView::openTerms() { logEventAndOpenURL(QStringLiteral("terms_conditions_click"), termsLink()); }
+
+void SettingsView::openOtherApp(int index)
+{
+    if (index >= 0 && index < m_myApps.size())
+        openOtherApp(m_myApps.at(index));
+}
+
+void SettingsView::openOtherApp(const AppInfo& app)
+{
+    if (const auto url = urlFromString(app.url))
+        UrlOpener::shared().open(*url);
+    Analytics::shared().logEvent(app.eventName + QStringLiteral("_app_click"));
+}
+
+std::optional<QString> SettingsView::currentRegion()
+{
+    const QLocale locale;
+    if (locale.territory() == QLocale::AnyTerritory)
+        return std::nullopt;
+    const QString code = QLocale::territoryToCode(locale.territory());
+    if (code.isEmpty())
+        return std::nullopt;
+    return code;
+}
+
+QString SettingsView::supportMailBody(const QString& deviceId, const QString& pushToken, const QString& systemVersion,
+                                      const std::optional<QString>& appVersion, const std::optional<QString>& region)
+{
+    return QStringLiteral("\n\n\nDevice Id: ") + deviceId + QStringLiteral("\nApp Token: ") + pushToken
+           + QStringLiteral("\nIOS Version: ") + systemVersion + QStringLiteral("\nApp Version: ")
+           + appVersion.value_or(QStringLiteral("Unknown App Version")) + QStringLiteral("\nRegion: ")
+           + region.value_or(QStringLiteral("Unknown Region"));
+}
+
+QString SettingsView::percentEncodeQuery(const QString& text)
+{
+    static const QByteArray allowed = QByteArrayLiteral("!$&'()*+,-./:;=?@_~");
+    QString encoded;
+    for (const char byte : text.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+                          || allowed.contains(static_cast<char>(c));
+        if (keep)
+            encoded += QLatin1Char(static_cast<char>(c));
+        else
+            encoded += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return encoded;
+}
+
+QString SettingsView::supportMailLink()
+{
+    const QString deviceId = UUIDHelper().getUniqueDeviceIdentifier();
+    const QString pushToken = UserHelper::shared().pushToken();
+    const QString body = supportMailBody(deviceId, pushToken, BundleInfo::systemVersion(), BundleInfo::shortVersion(),
+                                         currentRegion());
+    return QStringLiteral("mailto:") + AppConfig::current().supportEmail + QStringLiteral("?subject=")
+           + percentEncodeQuery(kSupportSubject) + QStringLiteral("&body=") + percentEncodeQuery(body);
+}
+
+void SettingsView::composeSupportMail()
+{
+    if (const auto url = urlFromString(supportMailLink()))
+        UrlOpener::shared().open(*url);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "screens/appinfo.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// The settings screen: a menu of actions in three sections (support, the publisher's
+// other apps, legal). It keeps no setting of its own; SettingsView.qml draws it.
+class SettingsView : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QVariantList myApps READ myAppsForQml CONSTANT)
+    Q_PROPERTY(QVariantList sections READ sectionsForQml CONSTANT)
+
+public:
+    explicit SettingsView(QObject* parent = nullptr);
+
+    [[nodiscard]] const QList<AppInfo>& myApps() const { return m_myApps; }
+
+    // One action row: its title key, its system symbol and the action it runs.
+    struct Row {
+        QString title;
+        QString iconName;
+        QString action;
+    };
+    struct Section {
+        QString header; // a localisation key
+        QList<Row> rows; // action rows; the other-apps section lists myApps instead
+    };
+    static QList<Section> sectionList();
+
+    // Row actions.
+    Q_INVOKABLE void shareApp();
+    Q_INVOKABLE void rateApp();
+    Q_INVOKABLE void composeSupportMail();
+    Q_INVOKABLE void openOtherApp(int index);
+    void openOtherApp(const AppInfo& app);
+    Q_INVOKABLE void openPrivacyPolicy();
+    Q_INVOKABLE void openTerms();
+    // Runs an action by its row name ("shareApp", "rateApp", …).
+    Q_INVOKABLE void perform(const QString& action);
+
+    void presentShareSheet(const QUrl& storePage);
+    void logEventAndOpenURL(const QString& event, const QString& link);
+
+    // The links, from the configuration.
+    static QString storePageLink();
+    static QString writeReviewLink();
+    static QString privacyPolicyLink();
+    static QString termsLink();
+    static QString supportMailLink();
+
+    // The support mail's body lines; `region` empty when the locale has none.
+    static QString supportMailBody(const QString& deviceId, const QString& pushToken, const QString& systemVersion,
+                                   const std::optional<QString>& appVersion, const std::optional<QString>& region);
+    // Percent-encoding with the characters a URL query may hold left as they are.
+    static QString percentEncodeQuery(const QString& text);
+    // The region of the user's locale, when it has one.
+    static std::optional<QString> currentRegion();
+
+    // Where a tablet's share popover is anchored: the middle of the window.
+    void setWindowCentre(QPointF centre) { m_windowCentre = centre; }
+    void setIsTablet(bool tablet) { m_isTablet = tablet; }
+
+private:
+    [[nodiscard]] QVariantList myAppsForQml() const;
+    [[nodiscard]] QVariantList sectionsForQml() const;
+
+    QList<AppInfo> m_myApps;
+    QPointF m_windowCentre;
+    bool m_isTablet = false;
+};

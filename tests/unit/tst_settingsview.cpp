@@ -1,0 +1,207 @@
+#include "platform/sharesheet.h"
+#include "platform/stringformat.h"
+#include "screens/settingsview.h"
+#include "services/userhelper.h"
+#include "support/recordingurlopener.h"
+#include "support/testsupport.h"
+
+#include <QSet>
+#include <QTest>
+#include <QUrlQuery>
+
+class TestSettingsView : public QObject {
+    Q_OBJECT
+
+private:
+    std::shared_ptr<RecordingAnalytics> m_analytics;
+    std::shared_ptr<RecordingUrlOpener> m_opener;
+    std::unique_ptr<ScopedKeychain> m_keychain;
+
+private slots:
+    void init()
+    {
+        TestConfig::install();
+        m_analytics = RecordingAnalytics::install();
+        m_opener = RecordingUrlOpener::install();
+        m_keychain = std::make_unique<ScopedKeychain>();
+        // Tie the order of events and opened links together.
+        m_opener->onOpen = [this](const QUrl& url) { m_analytics->logEvent("opened " + url.toString()); };
+    }
+    void cleanup()
+    {
+        RecordingAnalytics::uninstall();
+        RecordingUrlOpener::uninstall();
+        m_keychain.reset();
+        ShareSheet::shared().dismiss();
+        ShareSheet::shared().setHasWindow(false);
+    }
+
+    void threeSectionsWithTheirRows()
+    {
+        const auto sections = SettingsView::sectionList();
+        QCOMPARE(sections.size(), 3);
+        QStringList headers;
+        for (const auto& section : sections)
+            headers << section.header;
+        QCOMPARE(headers, (QStringList{"support", "other_apps", "legal"}));
+        QCOMPARE(sections[0].rows.size(), 3);
+        QCOMPARE(sections[2].rows.size(), 2);
+        const SettingsView view;
+        QCOMPARE(view.myApps().size(), 3);
+        for (const AppInfo& app : view.myApps())
+            QCOMPARE(app.iconName, app.eventName);
+    }
+
+    void appInfoIdentityCoversEveryField()
+    {
+        const AppInfo a("Voxa", "voxa", "Voices", "https://x.example/1", "voxa");
+        const AppInfo b("Voxa", "voxa", "Voices", "https://x.example/1", "voxa");
+        QVERIFY(a != b); // a new id per record
+        AppInfo copy = a;
+        QCOMPARE(copy, a);
+        QCOMPARE(qHash(copy, 7), qHash(a, 7));
+        copy.description = "Other";
+        QVERIFY(copy != a);
+        QSet<AppInfo> set{a, b, a};
+        QCOMPARE(set.size(), 2);
+        // Each new settings screen makes new rows.
+        const SettingsView first;
+        const SettingsView second;
+        QVERIFY(first.myApps().first() != second.myApps().first());
+    }
+
+    void linkActionsLogThenOpen_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("rate") << "rateApp" << "rate_app_click"
+                              << "itms-apps://itunes.example.com/app/id1000000001?mt=8&action=write-review";
+        QTest::newRow("privacy") << "openPrivacyPolicy" << "privacy_policy_click"
+                                 << "https://docs.example.com/docs/lumivex/privacy_policy";
+        QTest::newRow("terms") << "openTerms" << "terms_conditions_click"
+                               << "https://docs.example.com/docs/lumivex/terms_and_conditions";
+    }
+    void linkActionsLogThenOpen()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, event);
+        QFETCH(QString, link);
+        SettingsView view;
+        view.perform(action);
+        QCOMPARE(m_analytics->names(), (QStringList{event, "opened " + link}));
+        QCOMPARE(m_opener->opened.first().toString(QUrl::FullyEncoded), link);
+    }
+
+    void anInvalidLinkStillLogsItsEvent()
+    {
+        SettingsView view;
+        view.logEventAndOpenURL("rate_app_click", "not a link");
+        QCOMPARE(m_analytics->names(), QStringList{"rate_app_click"});
+        QVERIFY(m_opener->opened.isEmpty());
+    }
+
+    void anotherAppOpensFirstThenLogs()
+    {
+        SettingsView view;
+        const AppInfo& app = view.myApps().at(1);
+        view.openOtherApp(1);
+        QCOMPARE(m_analytics->names(), (QStringList{"opened " + app.url, app.eventName + "_app_click"}));
+
+        m_analytics->clear();
+        view.openOtherApp(AppInfo("Broken", "broken", "", "https://exa mple.com", "broken"));
+        QCOMPARE(m_analytics->names(), QStringList{"broken_app_click"});
+    }
+
+    void sharingShowsTheStoreLinkInTheText()
+    {
+        SettingsView view;
+        view.shareApp();
+        QCOMPARE(m_analytics->names(), QStringList{"share_app_click"});
+        QVERIFY(!ShareSheet::shared().isPresented()); // no window: nothing shown
+
+        ShareSheet::shared().setHasWindow(true);
+        view.setIsTablet(true);
+        view.setWindowCentre(QPointF(410, 590));
+        view.shareApp();
+        QVERIFY(ShareSheet::shared().isPresented());
+        QCOMPARE(ShareSheet::shared().text(),
+                 StringFormat::localized("share_text", {"https://apps.example.com/us/app/id1000000001"}));
+        QVERIFY(ShareSheet::shared().asPopover());
+        QCOMPARE(ShareSheet::shared().anchor(), QPointF(410, 590));
+    }
+
+    void placeholdersAreFilledInOrder_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("object placeholder") << "Error saving image: %@" << QStringList{"Disk full"}
+                                            << "Error saving image: Disk full";
+        QTest::newRow("numbered") << "Try %1 now: %2" << QStringList{"Lumivex", "link"} << "Try Lumivex now: link";
+        QTest::newRow("argument is not a format") << "%@" << QStringList{"%@ %1"} << "%@ %1";
+        QTest::newRow("missing argument") << "a %@ b %@" << QStringList{"x"} << "a x b ";
+        QTest::newRow("literal percent") << "100%% %@" << QStringList{"sure"} << "100% sure";
+    }
+    void placeholdersAreFilledInOrder()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QCOMPARE(StringFormat::fill(format, arguments), expected);
+    }
+
+    void aKeyWithoutEntryShowsItself()
+    {
+        QCOMPARE(StringFormat::localized("Error saving image: %@", {"No space"}), QStringLiteral("Error saving image: No space"));
+    }
+
+    void theSupportMailBody_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QVariant>("version");
+        QTest::addColumn<QVariant>("region");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("everything") << "tok:1" << QVariant("1.2.0") << QVariant("DE")
+                                    << "\n\n\nDevice Id: DEV\nApp Token: tok:1\nIOS Version: 17.1.0\nApp Version: 1.2.0\nRegion: DE";
+        QTest::newRow("nothing known") << "" << QVariant() << QVariant()
+                                       << "\n\n\nDevice Id: DEV\nApp Token: \nIOS Version: 17.1.0\nApp Version: Unknown "
+                                          "App Version\nRegion: Unknown Region";
+    }
+    void theSupportMailBody()
+    {
+        QFETCH(QString, token);
+        QFETCH(QVariant, version);
+        QFETCH(QVariant, region);
+        QFETCH(QString, expected);
+        auto optional = [](const QVariant& v) { return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; };
+        QCOMPARE(SettingsView::supportMailBody("DEV", token, "17.1.0", optional(version), optional(region)), expected);
+    }
+
+    void queryEncodingKeepsQueryCharacters()
+    {
+        QCOMPARE(SettingsView::percentEncodeQuery("AI Lumivex - Support Request"),
+                 QStringLiteral("AI%20Lumivex%20-%20Support%20Request"));
+        QCOMPARE(SettingsView::percentEncodeQuery("\n\n\nx"), QStringLiteral("%0A%0A%0Ax"));
+        QCOMPARE(SettingsView::percentEncodeQuery("!$&'()*+,-./:;=?@_~"), QStringLiteral("!$&'()*+,-./:;=?@_~"));
+        QCOMPARE(SettingsView::percentEncodeQuery("é#%[]"), QStringLiteral("%C3%A9%23%25%5B%5D"));
+    }
+
+    void theSupportMailOpensAndStoresTheDeviceIdentifier()
+    {
+        SettingsView view;
+        view.composeSupportMail();
+        QVERIFY(m_analytics->names().filter("_click").isEmpty()); // no event of its own
+        QCOMPARE(m_opener->opened.size(), 1);
+        const QString link = m_opener->opened.first().toString(QUrl::FullyEncoded);
+        QVERIFY2(link.startsWith("mailto:support@example.com?subject=AI%20Lumivex%20-%20Support%20Request&body=%0A%0A%0A"),
+                 qPrintable(link));
+        const QString deviceId = QString::fromUtf8(m_keychain->memory()->stored("co.brimwell.lumivex", "uniqueDeviceIdentifier"));
+        QCOMPARE(deviceId.size(), 36);
+        QVERIFY(link.contains("Device%20Id:%20" + deviceId));
+        QVERIFY(link.contains("App%20Token:%20%0A")); // no push token stored
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsView)
+#include "tst_settingsview.moc"
