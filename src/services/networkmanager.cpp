@@ -120,13 +120,21 @@ std::optional<QUrl> NetworkManager::jobStatusUrl(const QString& jobId) const
     return url;
 }
 
-QByteArray NetworkManager::acceptLanguage()
+QByteArray NetworkManager::acceptLanguage() { return acceptLanguage(QLocale().uiLanguages()); }
+
+QByteArray NetworkManager::acceptLanguage(const QStringList& preferredLanguages)
 {
     QStringList languages;
-    for (const QString& language : QLocale().uiLanguages()) {
+    for (const QString& language : preferredLanguages) {
         // The C locale names no language a server could use.
-        if (language != QLatin1String("C") && language != QLatin1String("POSIX") && !languages.contains(language))
-            languages.append(language);
+        if (language == QLatin1String("C") || language == QLatin1String("POSIX") || languages.contains(language))
+            continue;
+        // Qt lists "de-Latn-CH" before "de-CH"; servers know the form without the script.
+        const QStringList subtags = language.split(QLatin1Char('-'));
+        if (subtags.size() == 3 && subtags[1].size() == 4
+            && preferredLanguages.contains(subtags[0] + QLatin1Char('-') + subtags[2]))
+            continue;
+        languages.append(language);
     }
     if (languages.isEmpty())
         languages.append(QStringLiteral("en"));

@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -93,7 +94,8 @@ public:
     // job status), and the session's default headers.
     [[nodiscard]] QList<QPair<QByteArray, QByteArray>> identityHeaders(bool forJobStatus) const;
     static QList<QPair<QByteArray, QByteArray>> sessionHeaders();
-    static QByteArray acceptLanguage();
+    static QByteArray acceptLanguage(); // from the default locale's languages
+    static QByteArray acceptLanguage(const QStringList& preferredLanguages);
     static QByteArray userAgent();
     static QByteArray countryCode();
 
