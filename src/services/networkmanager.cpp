@@ -243,6 +243,8 @@ void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, int
         MainQueue::async([result, completion = exchange->completion] { handleJobResponse(result, completion); });
         return;
     }
+    if (m_formObserver)
+        m_formObserver(*exchange->body);
     request.setHeader(QNetworkRequest::ContentLengthHeader, exchange->body->size());
     send(std::move(request), "POST", std::move(exchange));
 }

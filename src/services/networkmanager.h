@@ -104,6 +104,9 @@ public:
     // Uploads at least this large are sent from a temporary file; tests lower it.
     void setFileThreshold(qint64 bytes) { m_fileThreshold = bytes; }
 
+    // Called with each encoded upload before it is sent (tests look at where it is kept).
+    void setFormObserver(std::function<void(EncodedForm&)> observer) { m_formObserver = std::move(observer); }
+
     [[nodiscard]] const AppConfig& config() const { return m_config; }
 
 private:
@@ -116,4 +119,5 @@ private:
     QNetworkAccessManager* m_session; // owned
     std::chrono::milliseconds m_statusTimeout{60'000};
     qint64 m_fileThreshold = MultipartForm::encodingMemoryThreshold;
+    std::function<void(EncodedForm&)> m_formObserver;
 };

@@ -2,6 +2,7 @@
 // the order of events and completions.
 
 #include "services/networkmanager.h"
+#include "support/opensslcheck.h"
 #include "platform/appinfo.h"
 #include "platform/mainqueue.h"
 #include "support/testsupport.h"
@@ -14,7 +15,6 @@
 #include <QTest>
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
 
@@ -53,14 +53,6 @@ QString independentPin(const QSslCertificate& certificate)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toBase64());
 }
 
-QByteArray hmacBase64(const QByteArray& key, const QByteArray& message)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(message.constData()), static_cast<size_t>(message.size()), digest, &length);
-    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toBase64();
-}
 
 QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name)
 {
@@ -213,7 +205,7 @@ void TestNetworkManagerParts::identityHeaders()
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{13}$")).match(QString::fromLatin1(time)).hasMatch());
     QVERIFY(qAbs(time.toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60'000);
     QCOMPARE(headerValue(headers, "X-Request-ID"),
-             hmacBase64(TestConfig::signingKey().toUtf8(), deviceId + messageId + time));
+             OpenSslCheck::hmacSha256Base64(TestConfig::signingKey().toUtf8(), deviceId + messageId + time));
     QCOMPARE(headerValue(headers, "Platform"), QByteArray("ios"));
     if (forJobStatus)
         QCOMPARE(headerValue(headers, "Content-Type"), QByteArray("application/json"));
