@@ -1,0 +1,123 @@
+#pragma once
+
+#include "jobresponse.h"
+#include "multipartform.h"
+#include "platform/appconfig.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <variant>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// Why a service request failed. Callers look at `kind` (and `statusCode` for a rejected
+// status); `description` is the text that goes into the "generate_fail" event.
+struct NetworkError {
+    enum class Kind {
+        RejectedStatus, // an answer with a status outside 200–299; its body is not read
+        Transport,      // the connection or transfer failed (time-out included)
+        Trust,          // the server's key does not match the pin, or a redirect left the service host
+        EmptyBody,      // a 2xx answer without a body
+        Decoding,       // a 2xx body that is not a job record
+    };
+    Kind kind = Kind::Transport;
+    int statusCode = 0; // the answer's status code, when there was an answer
+    QString description;
+
+    [[nodiscard]] bool isRejectedStatus(int code) const { return kind == Kind::RejectedStatus && statusCode == code; }
+};
+
+using JobResult = std::variant<JobResponse, NetworkError>;
+using JobCompletion = std::function<void(const JobResult&)>;
+
+// Decides whether a server may be trusted, from its leaf certificate and host name.
+struct CustomPublicKeyTrustEvaluator {
+    std::function<bool(const QSslCertificate& leaf, const QString& host)> evaluationClosure;
+
+    [[nodiscard]] bool evaluate(const QSslCertificate& leaf, const QString& host) const
+    {
+        return evaluationClosure && evaluationClosure(leaf, host);
+    }
+};
+
+// The client of the generation service: the upload of a picture and the job status,
+// signed, over a connection pinned to the service's key. Lives on the main thread; every
+// completion runs there exactly once, on a later turn of the event loop.
+class NetworkManager {
+public:
+    // The shared instance, built from AppConfig::current() on first use and kept for the
+    // life of the process. First use must be on the main thread.
+    static NetworkManager& shared();
+
+    // A client for the given service address and pin (tests use their own).
+    explicit NetworkManager(AppConfig config);
+    ~NetworkManager();
+    NetworkManager(const NetworkManager&) = delete;
+    NetworkManager& operator=(const NetworkManager&) = delete;
+
+    // Uploads `imageData` (JPEG when `isJpeg`, else PNG) with the style number `mode`.
+    void generateImage(const QByteArray& imageData, bool isJpeg, int mode, JobCompletion completion);
+    // Asks for the state of a job. A job id that cannot form a request address sends
+    // nothing and never calls `completion`.
+    void checkJobStatus(const QString& jobId, JobCompletion completion);
+
+    // Fills `form` with the upload's four parts, in order.
+    static void appendGenerateForm(MultipartForm& form, bool isJpeg, const QByteArray& imageData,
+                                   const QString& pushToken, int mode);
+    // Reports the outcome: analytics event and completion, in the order the service's
+    // dashboards rely on (failure logged before the completion, success after it).
+    static void handleJobResponse(const JobResult& result, const JobCompletion& completion);
+
+    // True when the key of `leaf` hashes to `pinnedHash` (see publicKeyHash).
+    static bool matchesPinnedKey(const QSslCertificate& leaf, const QString& pinnedHash);
+    // Base64 of SHA-256 over the key's external representation: PKCS #1 RSAPublicKey DER
+    // for RSA, the uncompressed X9.63 point for EC. Empty when there is no usable key.
+    static QString publicKeyHash(const QSslCertificate& certificate);
+
+    // The address of the job-status request, or nothing when the id cannot form one.
+    [[nodiscard]] std::optional<QUrl> jobStatusUrl(const QString& jobId) const;
+    [[nodiscard]] QUrl generateUrl() const;
+
+    // The identity headers both requests carry, in order ("Content-Type" only for the
+    // job status), and the session's default headers.
+    [[nodiscard]] QList<QPair<QByteArray, QByteArray>> identityHeaders(bool forJobStatus) const;
+    static QList<QPair<QByteArray, QByteArray>> sessionHeaders();
+    static QByteArray acceptLanguage(); // from the default locale's languages
+    static QByteArray acceptLanguage(const QStringList& preferredLanguages);
+    static QByteArray userAgent();
+    static QByteArray countryCode();
+
+    // The job-status request's time-out (60 seconds); tests shorten it.
+    void setStatusTimeout(std::chrono::milliseconds timeout) { m_statusTimeout = timeout; }
+    // Uploads at least this large are sent from a temporary file; tests lower it.
+    void setFileThreshold(qint64 bytes) { m_fileThreshold = bytes; }
+
+    // Called with each encoded upload before it is sent (tests look at where it is kept).
+    void setFormObserver(std::function<void(EncodedForm&)> observer) { m_formObserver = std::move(observer); }
+
+    [[nodiscard]] const AppConfig& config() const { return m_config; }
+
+private:
+    struct Exchange;
+    void send(QNetworkRequest request, const QByteArray& method, std::shared_ptr<Exchange> exchange);
+    [[nodiscard]] QNetworkRequest makeRequest(const QUrl& url, bool forJobStatus) const;
+
+    AppConfig m_config;
+    CustomPublicKeyTrustEvaluator m_evaluator;
+    QNetworkAccessManager* m_session; // owned
+    std::chrono::milliseconds m_statusTimeout{60'000};
+    qint64 m_fileThreshold = MultipartForm::encodingMemoryThreshold;
+    std::function<void(EncodedForm&)> m_formObserver;
+};

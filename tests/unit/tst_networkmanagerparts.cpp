@@ -1,0 +1,336 @@
+// The service client's parts that need no server: the pin, request addresses, headers and
+// the order of events and completions.
+
+#include "services/networkmanager.h"
+#include "support/opensslcheck.h"
+#include "platform/appinfo.h"
+#include "platform/mainqueue.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
+
+namespace {
+
+// A self-signed certificate made by the openssl tool, not by our code.
+QSslCertificate makeCertificate(const QString& folder, const QStringList& keyArguments)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-nodes"),
+                              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                              QStringLiteral("/CN=test"), QStringLiteral("-keyout"), folder + QStringLiteral("/key.pem"),
+                              QStringLiteral("-out"), folder + QStringLiteral("/cert.pem")}
+                      + keyArguments);
+    if (!openssl.waitForFinished(60'000) || openssl.exitCode() != 0)
+        return QSslCertificate();
+    QFile file(folder + QStringLiteral("/cert.pem"));
+    file.open(QIODevice::ReadOnly);
+    return QSslCertificate(file.readAll());
+}
+
+// The pin computed another way: SHA-256 of the subjectPublicKey bit string, which holds the
+// PKCS #1 structure for RSA and the X9.63 point for EC.
+QString independentPin(const QSslCertificate& certificate)
+{
+    const QByteArray der = certificate.toDer();
+    const auto* cursor = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* x509 = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
+    const unsigned char* key = nullptr;
+    int length = 0;
+    X509_PUBKEY_get0_param(nullptr, &key, &length, nullptr, X509_get_X509_PUBKEY(x509));
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(key, static_cast<size_t>(length), digest);
+    X509_free(x509);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toBase64());
+}
+
+
+QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name)
+{
+    for (const auto& [key, value] : headers) {
+        if (key == name)
+            return value;
+    }
+    return "<absent>";
+}
+
+} // namespace
+
+class TestNetworkManagerParts : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void pinOfKey_data();
+    void pinOfKey();
+    void pinComparisonIsExact();
+    void jobStatusUrl_data();
+    void jobStatusUrl();
+    void identityHeaders_data();
+    void identityHeaders();
+    void countryFromLocale_data();
+    void countryFromLocale();
+    void sessionHeaders();
+    void acceptLanguage_data();
+    void acceptLanguage();
+    void failureIsLoggedBeforeCompletionSuccessAfter();
+    void unformableJobIdSendsNothing();
+    void completionRunsLaterOnMainThreadOnce();
+
+private:
+    std::unique_ptr<ScopedKeychain> m_keychain;
+    std::unique_ptr<ScopedUserDefaults> m_defaults;
+    std::shared_ptr<RecordingAnalytics> m_analytics;
+};
+
+void TestNetworkManagerParts::init()
+{
+    m_keychain = std::make_unique<ScopedKeychain>(std::make_shared<MemoryKeychainBackend>());
+    m_defaults = std::make_unique<ScopedUserDefaults>();
+    m_analytics = RecordingAnalytics::install();
+    TestConfig::install();
+}
+
+void TestNetworkManagerParts::cleanup()
+{
+    RecordingAnalytics::uninstall();
+    m_analytics.reset();
+    m_defaults.reset();
+    m_keychain.reset();
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestNetworkManagerParts::pinOfKey_data()
+{
+    QTest::addColumn<QStringList>("keyArguments");
+    QTest::newRow("RSA") << QStringList{QStringLiteral("-newkey"), QStringLiteral("rsa:2048")};
+    QTest::newRow("EC P-256") << QStringList{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                                             QStringLiteral("ec_paramgen_curve:P-256")};
+}
+
+void TestNetworkManagerParts::pinOfKey()
+{
+    QFETCH(QStringList, keyArguments);
+    QTemporaryDir dir;
+    const QSslCertificate certificate = makeCertificate(dir.path(), keyArguments);
+    QVERIFY(!certificate.isNull());
+    const QString pin = NetworkManager::publicKeyHash(certificate);
+    QCOMPARE(pin.size(), 44);
+    QCOMPARE(pin, independentPin(certificate));
+    QVERIFY(NetworkManager::matchesPinnedKey(certificate, pin));
+}
+
+void TestNetworkManagerParts::pinComparisonIsExact()
+{
+    QTemporaryDir dir;
+    const QSslCertificate certificate =
+        makeCertificate(dir.path(), {QStringLiteral("-newkey"), QStringLiteral("rsa:2048")});
+    const QString pin = NetworkManager::publicKeyHash(certificate);
+    QVERIFY(!NetworkManager::matchesPinnedKey(certificate, pin.toLower() == pin ? pin.toUpper() : pin.toLower()));
+    QVERIFY(!NetworkManager::matchesPinnedKey(certificate, pin.chopped(1)));
+    QVERIFY(!NetworkManager::matchesPinnedKey(certificate, QString()));
+    QVERIFY(!NetworkManager::matchesPinnedKey(QSslCertificate(), QString()));
+}
+
+void TestNetworkManagerParts::jobStatusUrl_data()
+{
+    QTest::addColumn<QString>("jobId");
+    QTest::addColumn<QString>("expected"); // empty: no request
+    const QString base = QStringLiteral("https://127.0.0.1:1/api/lumivex/v1/generate/");
+    QTest::newRow("plain") << "job-42" << base + "job-42";
+    QTest::newRow("slash") << "a/b" << base + "a%2Fb";
+    QTest::newRow("query") << "a?x=1" << base + "a%3Fx%3D1";
+    QTest::newRow("fragment") << "a#b" << base + "a%23b";
+    QTest::newRow("climbs up") << "../../admin" << base + "..%2F..%2Fadmin";
+    QTest::newRow("percent") << "a%2Fb" << base + "a%252Fb";
+    QTest::newRow("space and non-ASCII") << QString::fromUtf8("x y\u00fc") << base + "x%20y%C3%BC";
+    QTest::newRow("dot dot") << ".." << QString();
+    QTest::newRow("dot") << "." << QString();
+    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QString();
+}
+
+void TestNetworkManagerParts::jobStatusUrl()
+{
+    QFETCH(QString, jobId);
+    QFETCH(QString, expected);
+    NetworkManager manager(TestConfig::make());
+    const auto url = manager.jobStatusUrl(jobId);
+    if (expected.isEmpty()) {
+        QVERIFY(!url);
+        return;
+    }
+    QVERIFY(url);
+    QCOMPARE(url->toString(QUrl::FullyEncoded), expected);
+    QCOMPARE(url->path(QUrl::FullyEncoded).count(QLatin1Char('/')), 5);
+}
+
+void TestNetworkManagerParts::identityHeaders_data()
+{
+    QTest::addColumn<bool>("forJobStatus");
+    QTest::newRow("upload") << false;
+    QTest::newRow("job status") << true;
+}
+
+void TestNetworkManagerParts::identityHeaders()
+{
+    QFETCH(bool, forJobStatus);
+    NetworkManager manager(TestConfig::make());
+    const auto headers = manager.identityHeaders(forJobStatus);
+    QList<QByteArray> names;
+    for (const auto& header : headers)
+        names.append(header.first);
+    QList<QByteArray> expectedNames{"X-Request-ID", "X-Device-ID", "X-Message-ID", "X-Request-Time", "Platform"};
+    if (forJobStatus)
+        expectedNames.append("Content-Type");
+    expectedNames.append("X-Country");
+    QCOMPARE(names, expectedNames);
+
+    const QByteArray deviceId = headerValue(headers, "X-Device-ID");
+    const QByteArray messageId = headerValue(headers, "X-Message-ID");
+    const QByteArray time = headerValue(headers, "X-Request-Time");
+    static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    QVERIFY(uuid.match(QString::fromLatin1(deviceId)).hasMatch());
+    QVERIFY(uuid.match(QString::fromLatin1(messageId)).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{13}$")).match(QString::fromLatin1(time)).hasMatch());
+    QVERIFY(qAbs(time.toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60'000);
+    QCOMPARE(headerValue(headers, "X-Request-ID"),
+             OpenSslCheck::hmacSha256Base64(TestConfig::signingKey().toUtf8(), deviceId + messageId + time));
+    QCOMPARE(headerValue(headers, "Platform"), QByteArray("ios"));
+    if (forJobStatus)
+        QCOMPARE(headerValue(headers, "Content-Type"), QByteArray("application/json"));
+
+    // The device identifier stays; the message identifier and so the signature change.
+    const auto again = manager.identityHeaders(forJobStatus);
+    QCOMPARE(headerValue(again, "X-Device-ID"), deviceId);
+    QVERIFY(headerValue(again, "X-Message-ID") != messageId);
+    QVERIFY(headerValue(again, "X-Request-ID") != headerValue(headers, "X-Request-ID"));
+}
+
+void TestNetworkManagerParts::countryFromLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("Swiss German") << QLocale(QStringLiteral("de_CH")) << QByteArray("CH");
+    QTest::newRow("French") << QLocale(QStringLiteral("fr_FR")) << QByteArray("FR");
+    QTest::newRow("no region") << QLocale::c() << QByteArray("Unknown");
+}
+
+void TestNetworkManagerParts::countryFromLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QByteArray, expected);
+    QLocale::setDefault(locale);
+    NetworkManager manager(TestConfig::make());
+    QCOMPARE(headerValue(manager.identityHeaders(false), "X-Country"), expected);
+}
+
+void TestNetworkManagerParts::sessionHeaders()
+{
+    const auto headers = NetworkManager::sessionHeaders();
+    QCOMPARE(headerValue(headers, "Accept-Encoding"), QByteArray("br;q=1.0, gzip;q=0.9, deflate;q=0.8"));
+    const QString agent = QString::fromUtf8(headerValue(headers, "User-Agent"));
+    const QString expected = QStringLiteral("^%1/%2 \\(%3; build:%4; %5 [0-9]+\\.[0-9]+\\.[0-9]+\\) LumivexHTTP/1\\.0$")
+                                 .arg(QRegularExpression::escape(AppInfo::executableName()),
+                                      QRegularExpression::escape(AppInfo::shortVersion()),
+                                      QRegularExpression::escape(AppInfo::bundleIdentifier()),
+                                      QRegularExpression::escape(AppInfo::buildNumber()),
+                                      QRegularExpression::escape(AppInfo::systemName()));
+    QVERIFY2(QRegularExpression(expected).match(agent).hasMatch(), qPrintable(agent));
+}
+
+void TestNetworkManagerParts::acceptLanguage_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("one") << QStringList{"en-US"} << QByteArray("en-US;q=1.0");
+    QTest::newRow("at most six")
+        << QStringList{"de-CH", "de", "fr", "it", "en-GB", "en", "es"}
+        << QByteArray("de-CH;q=1.0, de;q=0.9, fr;q=0.8, it;q=0.7, en-GB;q=0.6, en;q=0.5");
+    QTest::newRow("script form dropped when the plain one follows")
+        << QStringList{"de-Latn-CH", "de-CH"} << QByteArray("de-CH;q=1.0");
+    QTest::newRow("C locale") << QStringList{"C"} << QByteArray("en;q=1.0");
+}
+
+void TestNetworkManagerParts::acceptLanguage()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(NetworkManager::acceptLanguage(languages), expected);
+}
+
+void TestNetworkManagerParts::failureIsLoggedBeforeCompletionSuccessAfter()
+{
+    QStringList seenAtCompletion;
+    auto completion = [&](const JobResult&) { seenAtCompletion = m_analytics->names(); };
+
+    NetworkManager::handleJobResponse(NetworkError{NetworkError::Kind::RejectedStatus, 422,
+                                                   QStringLiteral("Response status code was unacceptable: 422.")},
+                                      completion);
+    QCOMPARE(seenAtCompletion, QStringList{QStringLiteral("generate_fail")});
+    QCOMPARE(m_analytics->events().value(0).parameters,
+             (Analytics::Parameters{{QStringLiteral("error"), QStringLiteral("Response status code was unacceptable: 422.")}}));
+
+    m_analytics->clear();
+    JobResponse done;
+    done.jobId = QStringLiteral("1");
+    done.status = QStringLiteral("completed");
+    NetworkManager::handleJobResponse(done, completion);
+    QCOMPARE(seenAtCompletion, QStringList());
+    QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("generate_success")});
+    QCOMPARE(m_analytics->events().value(0).parameters, Analytics::Parameters());
+}
+
+void TestNetworkManagerParts::unformableJobIdSendsNothing()
+{
+    // Port 1 on loopback refuses at once, so a request that went out would fail quickly.
+    NetworkManager manager(TestConfig::make());
+    int unformableCalls = 0;
+    int controlCalls = 0;
+    manager.checkJobStatus(QStringLiteral(".."), [&](const JobResult&) { ++unformableCalls; });
+    manager.checkJobStatus(QStringLiteral("job-1"), [&](const JobResult&) { ++controlCalls; });
+    QTRY_COMPARE_WITH_TIMEOUT(controlCalls, 1, 30'000);
+    QTest::qWait(200);
+    QCOMPARE(unformableCalls, 0);
+    QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("generate_fail")});
+}
+
+void TestNetworkManagerParts::completionRunsLaterOnMainThreadOnce()
+{
+    NetworkManager manager(TestConfig::make());
+    int calls = 0;
+    bool returned = false;
+    bool onMainThread = false;
+    bool afterReturn = false;
+    NetworkError error;
+    manager.generateImage(QByteArray("jpeg"), true, 1, [&](const JobResult& result) {
+        ++calls;
+        onMainThread = MainQueue::isMainThread();
+        afterReturn = returned;
+        if (const auto* failure = std::get_if<NetworkError>(&result))
+            error = *failure;
+    });
+    returned = true;
+    QCOMPARE(calls, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 30'000);
+    QTest::qWait(100);
+    QCOMPARE(calls, 1);
+    QVERIFY(onMainThread);
+    QVERIFY(afterReturn);
+    QCOMPARE(error.kind, NetworkError::Kind::Transport);
+    QVERIFY2(error.description.startsWith(QStringLiteral("URLSessionTask failed with error: ")),
+             qPrintable(error.description));
+}
+
+QTEST_GUILESS_MAIN(TestNetworkManagerParts)
+#include "tst_networkmanagerparts.moc"
