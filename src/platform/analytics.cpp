@@ -1,5 +1,7 @@
 #include "analytics.h"
 
+#include "appinfo.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 #include <QThread>
 
 struct FileAnalytics::Writer {
@@ -69,10 +70,7 @@ void FileAnalytics::flush()
 
 QString FileAnalytics::defaultFilePath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.lumivex");
-    return folder + QStringLiteral("/analytics.jsonl");
+    return AppInfo::dataFolder() + QStringLiteral("/analytics.jsonl");
 }
 
 namespace {
