@@ -1,31 +1,12 @@
 #include "platform/remoteconfigclient.h"
 #include "platform/tlspin.h"
+#include "support/scriptedremoteconfig.h"
 #include "support/testhttpsserver.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QSslKey>
 #include <QtTest>
-
-namespace {
-
-struct FetchResult {
-    bool done = false;
-    RemoteConfigFetchStatus status = RemoteConfigFetchStatus::NoFetchYet;
-    std::optional<QString> error;
-};
-
-FetchResult fetchAndWait(RemoteConfigClient& client)
-{
-    auto result = std::make_shared<FetchResult>();
-    client.fetch(0, [result](RemoteConfigFetchStatus status, std::optional<QString> error) {
-        *result = {true, status, std::move(error)};
-    });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(result->done, 15000); }();
-    return *result;
-}
-
-} // namespace
 
 // The remote-configuration client over real TLS against a loopback server with a
 // self-signed key.
@@ -73,7 +54,7 @@ void TestRemoteConfigHttps::pinnedServerDeliversTheDocument()
     RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
                                   m_server.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
                               {});
-    const FetchResult result = fetchAndWait(client);
+    const FetchOutcome result = fetchAndWait(client);
     QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
     QCOMPARE(result.status, RemoteConfigFetchStatus::Success);
     QCOMPARE(m_server.requests().size(), before + 1);
@@ -102,11 +83,11 @@ void TestRemoteConfigHttps::serverAnswersAreCheckedOverTls()
                                   m_server.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
                               {});
     m_server.setAnswer(200, R"({"a": "kept"})");
-    QVERIFY(!fetchAndWait(client).error);
+    QCOMPARE(fetchAndWait(client).status, RemoteConfigFetchStatus::Success);
     client.activate();
 
     m_server.setAnswer(status, body);
-    const FetchResult result = fetchAndWait(client);
+    const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
     QVERIFY(result.error);
     QVERIFY2(result.error->contains(errorPart), qPrintable(*result.error));
@@ -119,7 +100,7 @@ void TestRemoteConfigHttps::selfSignedServerFailsNormalVerification()
 {
     m_server.setAnswer(200, R"({"a": "b"})");
     RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config")), {});
-    const FetchResult result = fetchAndWait(client);
+    const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
     QVERIFY(result.error);
     QVERIFY2(result.error->startsWith("TLS failure"), qPrintable(*result.error));
@@ -133,7 +114,7 @@ void TestRemoteConfigHttps::wrongPinReceivesNoRequest()
     RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
                                   m_otherServer.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
                               {});
-    const FetchResult result = fetchAndWait(client);
+    const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
     QVERIFY(result.error);
     QVERIFY2(result.error->contains("does not match the pinned key"), qPrintable(*result.error));

@@ -1,7 +1,10 @@
 #include "scriptedremoteconfig.h"
 
+#include "platform/mainqueue.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <QTimer>
 
 ScriptedRemoteConfigTransport::ScriptedRemoteConfigTransport()
@@ -43,4 +46,14 @@ ScriptedRemoteConfig::ScriptedRemoteConfig(const QString& storagePath)
     : transport(std::make_shared<ScriptedRemoteConfigTransport>())
     , client(std::make_shared<RemoteConfigClient>(transport, storagePath))
 {
+}
+
+FetchOutcome fetchAndWait(RemoteConfigClient& client, double cacheExpiration, int timeoutMs)
+{
+    auto outcome = std::make_shared<FetchOutcome>();
+    client.fetch(cacheExpiration, [outcome](RemoteConfigFetchStatus status, std::optional<QString> error) {
+        *outcome = {true, status, std::move(error), MainQueue::isMainThread()};
+    });
+    outcome->done = QTest::qWaitFor([outcome] { return outcome->done; }, timeoutMs);
+    return *outcome;
 }

@@ -40,3 +40,14 @@ struct ScriptedRemoteConfig {
     std::shared_ptr<ScriptedRemoteConfigTransport> transport;
     std::shared_ptr<RemoteConfigClient> client;
 };
+
+// What a fetch answered; `done` is false when no answer came within the wait.
+struct FetchOutcome {
+    bool done = false;
+    RemoteConfigFetchStatus status = RemoteConfigFetchStatus::NoFetchYet;
+    std::optional<QString> error;
+    bool onMainThread = false;
+};
+
+// Fetches and runs the event loop until the completion arrives or `timeoutMs` pass.
+FetchOutcome fetchAndWait(RemoteConfigClient& client, double cacheExpiration = 0, int timeoutMs = 15000);

@@ -8,28 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-struct FetchResult {
-    bool done = false;
-    RemoteConfigFetchStatus status = RemoteConfigFetchStatus::NoFetchYet;
-    std::optional<QString> error;
-    bool onMainThread = false;
-};
-
-// Fetches and waits (generously) for the completion.
-FetchResult fetchAndWait(RemoteConfigClient& client, double cacheExpiration = 0)
-{
-    auto result = std::make_shared<FetchResult>();
-    client.fetch(cacheExpiration, [result](RemoteConfigFetchStatus status, std::optional<QString> error) {
-        *result = {true, status, std::move(error), MainQueue::isMainThread()};
-    });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(result->done, 5000); }();
-    return *result;
-}
-
-} // namespace
-
 class TestRemoteConfigClient : public QObject {
     Q_OBJECT
 
@@ -104,13 +82,13 @@ void TestRemoteConfigClient::malformedDocumentsAreFetchErrors()
 
     ScriptedRemoteConfig remote;
     remote.transport->succeedAfter(0, {{"a", "active"}});
-    QVERIFY(!fetchAndWait(*remote.client).error);
+    QCOMPARE(fetchAndWait(*remote.client).status, RemoteConfigFetchStatus::Success);
     remote.client->activate();
     remote.transport->succeedAfter(0, {{"a", "waiting"}});
-    QVERIFY(!fetchAndWait(*remote.client).error);
+    QCOMPARE(fetchAndWait(*remote.client).status, RemoteConfigFetchStatus::Success);
 
     remote.transport->answerAfter(0, status, body);
-    const FetchResult result = fetchAndWait(*remote.client);
+    const FetchOutcome result = fetchAndWait(*remote.client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
     QVERIFY(result.error);
     QVERIFY2(result.error->contains(errorPart), qPrintable(*result.error));
@@ -127,7 +105,7 @@ void TestRemoteConfigClient::fetchedValuesWaitForActivation()
     QCOMPARE(remote.client->lastFetchStatus(), RemoteConfigFetchStatus::NoFetchYet);
     remote.transport->succeedAfter(0, {{"show_maintenance_mode", "true"}, {"name", "Ghibli"}});
 
-    const FetchResult result = fetchAndWait(*remote.client);
+    const FetchOutcome result = fetchAndWait(*remote.client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Success);
     QVERIFY(!result.error);
     QVERIFY(result.onMainThread);
@@ -146,7 +124,7 @@ void TestRemoteConfigClient::fetchedValuesWaitForActivation()
 
     // Keys absent from a later document are gone after its activation.
     remote.transport->succeedAfter(0, {{"other", "x"}});
-    fetchAndWait(*remote.client);
+    QVERIFY(fetchAndWait(*remote.client).done);
     remote.client->activate();
     QCOMPARE(remote.client->value("name").stringValue(), QString());
     QCOMPARE(remote.client->value("other").stringValue(), QString("x"));
@@ -170,7 +148,7 @@ void TestRemoteConfigClient::activeValuesSurviveARestart()
     {
         ScriptedRemoteConfig remote(path);
         remote.transport->succeedAfter(0, {{"filter_options", "[]"}, {"quote", "\"é\""}});
-        fetchAndWait(*remote.client);
+        QVERIFY(fetchAndWait(*remote.client).done);
         QVERIFY(!QFile::exists(path)); // fetched only: nothing active to keep yet
         remote.client->activate();
         QVERIFY(QFile::exists(path));
@@ -196,7 +174,7 @@ void TestRemoteConfigClient::unreadableStoredValuesStartEmpty()
 
     // The next activation replaces the broken file.
     remote.transport->succeedAfter(0, {{"a", "fresh"}});
-    fetchAndWait(*remote.client);
+    QVERIFY(fetchAndWait(*remote.client).done);
     remote.client->activate();
     ScriptedRemoteConfig restarted(path);
     QCOMPARE(restarted.client->value("a").stringValue(), QString("fresh"));
@@ -207,16 +185,16 @@ void TestRemoteConfigClient::cacheExpirationSparesTheServer()
     ScriptedRemoteConfig remote;
     remote.transport->succeedAfter(0, {{"a", "1"}});
     remote.transport->succeedAfter(0, {{"a", "2"}});
-    fetchAndWait(*remote.client, 0);
+    QVERIFY(fetchAndWait(*remote.client, 0).done);
     QCOMPARE(remote.transport->requestCount(), 1);
 
     // Within an hour of a successful fetch: answered from what was fetched.
-    const FetchResult cached = fetchAndWait(*remote.client, 3600);
+    const FetchOutcome cached = fetchAndWait(*remote.client, 3600);
     QCOMPARE(cached.status, RemoteConfigFetchStatus::Success);
     QCOMPARE(remote.transport->requestCount(), 1);
 
     // Expiration 0 always asks.
-    fetchAndWait(*remote.client, 0);
+    QVERIFY(fetchAndWait(*remote.client, 0).done);
     QCOMPARE(remote.transport->requestCount(), 2);
     remote.client->activate();
     QCOMPARE(remote.client->value("a").stringValue(), QString("2"));
