@@ -1,5 +1,6 @@
 #include "analytics.h"
 
+#include "bundleinfo.h"
 #include "sharedinstance.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 #include <QThread>
 
 struct FileAnalytics::Writer {
@@ -71,10 +71,7 @@ void FileAnalytics::flush()
 
 QString FileAnalytics::defaultFilePath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.lumivex");
-    return folder + QStringLiteral("/analytics.jsonl");
+    return BundleInfo::dataFolder() + QStringLiteral("/analytics.jsonl");
 }
 
 namespace {

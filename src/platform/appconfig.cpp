@@ -49,6 +49,8 @@ QStringList AppConfig::keys()
             QStringLiteral("support_email"), QStringLiteral("remote_config_url"), QStringLiteral("store_lookup_url")};
 }
 
+QStringList AppConfig::optionalKeys() { return {QStringLiteral("remote_config_pinned_key_hash")}; }
+
 std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString& fileName, Error* error)
 {
     QHash<QString, QString> values;
@@ -64,7 +66,7 @@ std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString&
         }
         const QString key = line.left(equals).trimmed();
         const QString value = line.mid(equals + 1).trimmed();
-        if (!keys().contains(key)) {
+        if (!keys().contains(key) && !optionalKeys().contains(key)) {
             fail(error, fileName, key, QStringLiteral("on line %1 is not a known key").arg(i + 1));
             return std::nullopt;
         }
@@ -96,6 +98,10 @@ std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString&
         out = values.value(key);
         return true;
     };
+    auto keyPin = [&](const QString& key, QString& out) {
+        return matching(key, QStringLiteral("[A-Za-z0-9+/]{43}="),
+                        QStringLiteral("must be 44 characters of standard Base64 (a SHA-256 digest)"), out);
+    };
     auto host = [&](const QString& key, QString& out) {
         if (!isHostName(values.value(key)))
             return fail(error, fileName, key, QStringLiteral("must be a host name"));
@@ -105,8 +111,7 @@ std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString&
 
     const bool ok =
         httpsUrl(QStringLiteral("service_base_url"), config.serviceBaseUrl)
-        && matching(QStringLiteral("pinned_key_hash"), QStringLiteral("[A-Za-z0-9+/]{43}="),
-                    QStringLiteral("must be 44 characters of standard Base64 (a SHA-256 digest)"), config.pinnedKeyHash)
+        && keyPin(QStringLiteral("pinned_key_hash"), config.pinnedKeyHash)
         && matching(QStringLiteral("signing_key"), QStringLiteral("[0-9a-f]{64}"),
                     QStringLiteral("must be 64 lowercase hexadecimal characters"), config.signingKey)
         && matching(QStringLiteral("attribution_app_token"), QStringLiteral("[a-z0-9]{12}"),
@@ -121,7 +126,9 @@ std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString&
         && matching(QStringLiteral("support_email"), QStringLiteral("[^@\\s?&#/]+@[A-Za-z0-9.-]+"),
                     QStringLiteral("must be a mail address"), config.supportEmail)
         && httpsUrl(QStringLiteral("remote_config_url"), config.remoteConfigUrl)
-        && httpsUrl(QStringLiteral("store_lookup_url"), config.storeLookupUrl);
+        && httpsUrl(QStringLiteral("store_lookup_url"), config.storeLookupUrl)
+        && (values.value(QStringLiteral("remote_config_pinned_key_hash")).isEmpty()
+            || keyPin(QStringLiteral("remote_config_pinned_key_hash"), config.remoteConfigPinnedKeyHash));
     if (!ok)
         return std::nullopt;
     return config;

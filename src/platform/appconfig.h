@@ -23,6 +23,10 @@ struct AppConfig {
     QString supportEmail;        // support_email
     QUrl remoteConfigUrl;        // remote_config_url: https address of the remote configuration document
     QUrl storeLookupUrl;         // store_lookup_url: https address of the store version lookup
+    // remote_config_pinned_key_hash (optional): trust the remote-configuration server by
+    // this key pin instead of the system's certificate authorities. Only for development
+    // against a local server with a self-signed key; production leaves it out.
+    QString remoteConfigPinnedKeyHash;
 
     struct Error {
         QString file;
@@ -46,4 +50,6 @@ struct AppConfig {
 
     // Every key the file must hold, in the order a template lists them.
     static QStringList keys();
+    // Keys the file may hold.
+    static QStringList optionalKeys();
 };

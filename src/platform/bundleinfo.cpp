@@ -2,6 +2,8 @@
 
 #include "bundleinfo_values.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QSysInfo>
 
@@ -12,6 +14,12 @@ QString buildNumber() { return QStringLiteral(LUMIVEX_BUILD_NUMBER); }
 QString executableName() { return QStringLiteral(LUMIVEX_EXECUTABLE_NAME); }
 QString bundleIdentifier() { return QStringLiteral(LUMIVEX_BUNDLE_IDENTIFIER); }
 QString displayName() { return QStringLiteral(LUMIVEX_DISPLAY_NAME); }
+
+QString dataFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QDir::homePath() + QStringLiteral("/.lumivex") : folder;
+}
 
 QString systemName()
 {

@@ -12,6 +12,9 @@ QString executableName();   // "lumivex"
 QString bundleIdentifier(); // "co.brimwell.lumivex"
 QString displayName();      // "Lumivex"
 
+// The app's private data folder (no trailing slash); not created here.
+QString dataFolder();
+
 // The operating system's name and version as major.minor.patch, e.g. "Linux 6.1.0".
 QString systemName();
 QString systemVersion();

@@ -1,4 +1,4 @@
-#include "appinfo.h"
+#include "bundleinfo.h"
 
 size_t qHash(const AppInfo& info, size_t seed) noexcept
 {

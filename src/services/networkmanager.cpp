@@ -6,7 +6,7 @@
 #include "uuidhelper.h"
 
 #include "platform/analytics.h"
-#include "platform/appinfo.h"
+#include "platform/bundleinfo.h"
 #include "platform/mainqueue.h"
 
 #include <QCoreApplication>
@@ -146,14 +146,14 @@ QByteArray NetworkManager::acceptLanguage(const QStringList& preferredLanguages)
 
 QByteArray NetworkManager::userAgent()
 {
-    QString executable = AppInfo::executableName();
+    QString executable = BundleInfo::executableName();
     if (executable.isEmpty())
         executable = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
     // The system's own name and version: "iOS 17.2.1" on iOS, "Linux 6.1.0" on a desktop.
-    const QString system = AppInfo::systemName() + QLatin1Char(' ') + AppInfo::systemVersion();
+    const QString system = BundleInfo::systemName() + QLatin1Char(' ') + BundleInfo::systemVersion();
     const QString product = QStringLiteral("%1/%2 (%3; build:%4; %5) ")
-                                .arg(orUnknown(executable), orUnknown(AppInfo::shortVersion()),
-                                     orUnknown(AppInfo::bundleIdentifier()), orUnknown(AppInfo::buildNumber()), system);
+                                .arg(orUnknown(executable), orUnknown(BundleInfo::shortVersion()),
+                                     orUnknown(BundleInfo::bundleIdentifier()), orUnknown(BundleInfo::buildNumber()), system);
     return product.toUtf8() + httpClientProductToken;
 }
 

@@ -3,7 +3,7 @@
 
 #include "services/networkmanager.h"
 #include "support/opensslcheck.h"
-#include "platform/appinfo.h"
+#include "platform/bundleinfo.h"
 #include "platform/mainqueue.h"
 #include "support/testsupport.h"
 
@@ -241,11 +241,11 @@ void TestNetworkManagerParts::sessionHeaders()
     QCOMPARE(headerValue(headers, "Accept-Encoding"), QByteArray("br;q=1.0, gzip;q=0.9, deflate;q=0.8"));
     const QString agent = QString::fromUtf8(headerValue(headers, "User-Agent"));
     const QString expected = QStringLiteral("^%1/%2 \\(%3; build:%4; %5 [0-9]+\\.[0-9]+\\.[0-9]+\\) LumivexHTTP/1\\.0$")
-                                 .arg(QRegularExpression::escape(AppInfo::executableName()),
-                                      QRegularExpression::escape(AppInfo::shortVersion()),
-                                      QRegularExpression::escape(AppInfo::bundleIdentifier()),
-                                      QRegularExpression::escape(AppInfo::buildNumber()),
-                                      QRegularExpression::escape(AppInfo::systemName()));
+                                 .arg(QRegularExpression::escape(BundleInfo::executableName()),
+                                      QRegularExpression::escape(BundleInfo::shortVersion()),
+                                      QRegularExpression::escape(BundleInfo::bundleIdentifier()),
+                                      QRegularExpression::escape(BundleInfo::buildNumber()),
+                                      QRegularExpression::escape(BundleInfo::systemName()));
     QVERIFY2(QRegularExpression(expected).match(agent).hasMatch(), qPrintable(agent));
 }
 

@@ -1,0 +1,125 @@
+#include "platform/remoteconfigclient.h"
+#include "platform/tlspin.h"
+#include "support/scriptedremoteconfig.h"
+#include "support/testhttpsserver.h"
+#include "support/testsupport.h"
+
+#include <QCryptographicHash>
+#include <QSslKey>
+#include <QtTest>
+
+// The remote-configuration client over real TLS against a loopback server with a
+// self-signed key.
+class TestRemoteConfigHttps : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pinMatchesTheRawKeyBytes();
+    void pinnedServerDeliversTheDocument();
+    void serverAnswersAreCheckedOverTls_data();
+    void serverAnswersAreCheckedOverTls();
+    void selfSignedServerFailsNormalVerification();
+    void wrongPinReceivesNoRequest();
+
+private:
+    TestHttpsServer m_server;
+    TestHttpsServer m_otherServer; // a different key at another port
+};
+
+void TestRemoteConfigHttps::initTestCase()
+{
+    QVERIFY(m_server.start());
+    QVERIFY(m_otherServer.start());
+}
+
+// The pin is the SHA-256 of the uncompressed EC point, which for P-256 is the last 65
+// bytes of the SubjectPublicKeyInfo.
+void TestRemoteConfigHttps::pinMatchesTheRawKeyBytes()
+{
+    const QByteArray spki = m_server.certificate().publicKey().toDer();
+    QVERIFY(spki.size() > 65);
+    const QByteArray point = spki.right(65);
+    QCOMPARE(point.at(0), char(0x04));
+    const QString expected = QCryptographicHash::hash(point, QCryptographicHash::Sha256).toBase64();
+    QCOMPARE(TlsPin::publicKeyHash(m_server.certificate()), expected);
+    QVERIFY(TlsPin::publicKeyHash(m_otherServer.certificate()) != expected);
+    QCOMPARE(TlsPin::publicKeyHash(QSslCertificate()), QString());
+}
+
+void TestRemoteConfigHttps::pinnedServerDeliversTheDocument()
+{
+    m_server.setAnswer(200, R"({"show_maintenance_mode": "YES", "app_rating_show_frequency": "7"})");
+    const int before = m_server.requests().size();
+    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
+                                  m_server.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
+                              {});
+    const FetchOutcome result = fetchAndWait(client);
+    QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+    QCOMPARE(result.status, RemoteConfigFetchStatus::Success);
+    QCOMPARE(m_server.requests().size(), before + 1);
+    QCOMPARE(m_server.requests().last(), QByteArray("GET /remote-config HTTP/1.1"));
+    client.activate();
+    QVERIFY(client.value("show_maintenance_mode").boolValue());
+    QCOMPARE(client.value("app_rating_show_frequency").stringValue(), QString("7"));
+}
+
+void TestRemoteConfigHttps::serverAnswersAreCheckedOverTls_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("errorPart");
+    QTest::newRow("server error") << 503 << QByteArray("{}") << "HTTP status 503";
+    QTest::newRow("bad JSON") << 200 << QByteArray("{oops") << "not valid JSON";
+    QTest::newRow("an array") << 200 << QByteArray("[]") << "not a JSON object";
+}
+
+void TestRemoteConfigHttps::serverAnswersAreCheckedOverTls()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, errorPart);
+    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
+                                  m_server.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
+                              {});
+    m_server.setAnswer(200, R"({"a": "kept"})");
+    QCOMPARE(fetchAndWait(client).status, RemoteConfigFetchStatus::Success);
+    client.activate();
+
+    m_server.setAnswer(status, body);
+    const FetchOutcome result = fetchAndWait(client);
+    QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
+    QVERIFY(result.error);
+    QVERIFY2(result.error->contains(errorPart), qPrintable(*result.error));
+    QCOMPARE(client.value("a").stringValue(), QString("kept"));
+}
+
+// Without a pin the server must pass normal certificate verification, which a
+// self-signed key does not.
+void TestRemoteConfigHttps::selfSignedServerFailsNormalVerification()
+{
+    m_server.setAnswer(200, R"({"a": "b"})");
+    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config")), {});
+    const FetchOutcome result = fetchAndWait(client);
+    QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
+    QVERIFY(result.error);
+    QVERIFY2(result.error->startsWith("TLS failure"), qPrintable(*result.error));
+    client.activate();
+    QCOMPARE(client.value("a").stringValue(), QString());
+}
+
+void TestRemoteConfigHttps::wrongPinReceivesNoRequest()
+{
+    m_otherServer.setAnswer(200, R"({"a": "b"})");
+    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
+                                  m_otherServer.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
+                              {});
+    const FetchOutcome result = fetchAndWait(client);
+    QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
+    QVERIFY(result.error);
+    QVERIFY2(result.error->contains("does not match the pinned key"), qPrintable(*result.error));
+    QCOMPARE(m_otherServer.requests().size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestRemoteConfigHttps)
+#include "tst_remoteconfighttps.moc"
