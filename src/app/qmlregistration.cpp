@@ -2,8 +2,8 @@
 
 #include "components/alertitem.h"
 #include "components/color.h"
-#include "components/deferredwrite.h"
 #include "components/localization.h"
+#include "components/presenterflag.h"
 #include "components/systemsymbols.h"
 #include "platform/appearance.h"
 #include "platform/device.h"
@@ -65,5 +65,5 @@ void registerLumivexTypes()
     qmlRegisterSingletonInstance(moduleUri, 1, 0, "Device", &Device::current());
     qmlRegisterSingletonInstance(moduleUri, 1, 0, "Strings", singleton<LocalizedStrings>());
     qmlRegisterSingletonInstance(moduleUri, 1, 0, "SymbolCatalog", singleton<SystemSymbols>());
-    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Deferred", singleton<DeferredWrite>());
+    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Flags", singleton<PresenterFlag>());
 }

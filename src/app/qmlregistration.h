@@ -7,5 +7,5 @@
 void prepareLumivexLook();
 
 // The C++ types QML reaches, registered by hand into the module `Lumivex` 1.0:
-// singletons Color, Device, Strings, SymbolCatalog, Deferred.
+// singletons Color, Device, Strings, SymbolCatalog, Flags.
 void registerLumivexTypes();

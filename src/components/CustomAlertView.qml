@@ -1,4 +1,5 @@
 import QtQuick
+import Lumivex
 import Qt5Compat.GraphicalEffects
 
 // The modal message: a white card with a title, a message and an "ok" button over a

@@ -1,4 +1,5 @@
 import QtQuick
+import Lumivex
 import Qt5Compat.GraphicalEffects
 
 // A card at the bottom of the space its presenter gives it, with a title, a text and an
@@ -22,8 +23,7 @@ Item {
     readonly property alias tapArea: tapArea
 
     function dismiss() {
-        if (flagOwner)
-            flagOwner[flagName] = false;
+        Flags.clear(flagOwner, flagName);
     }
 
     // Only downward translations are kept: at or above the drag's start the card stays

@@ -1,4 +1,5 @@
 import QtQuick
+import Lumivex
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Lumivex
 
 // A system symbol by name ("lock.fill", "sparkles", ...), drawn from the icon font and
 // fitted into the item's frame. An unknown name draws nothing.

@@ -1,4 +1,6 @@
 import QtQuick
+import Lumivex
+import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 
 // A short note at the bottom of its presenter's space: a heart badge and one message.
@@ -16,7 +18,7 @@ Item {
     readonly property alias card: card
 
     function scheduleHide() {
-        Deferred.writeAfter(flagOwner, flagName, false, hideDelay);
+        Flags.clearAfter(flagOwner, flagName, hideDelay);
     }
 
     Component.onCompleted: scheduleHide()
@@ -50,7 +52,7 @@ Item {
             }
         }
 
-        Row {
+        RowLayout {
             id: messageRow
 
             x: 9
@@ -62,9 +64,9 @@ Item {
                 id: badge
 
                 objectName: "badge"
-                anchors.verticalCenter: parent.verticalCenter
-                width: 32
-                height: 32
+                Layout.preferredWidth: 32
+                Layout.preferredHeight: 32
+                Layout.alignment: Qt.AlignVCenter
                 radius: 8
                 gradient: Gradient {
                     GradientStop { position: 0.0; color: Theme.black }
@@ -82,8 +84,8 @@ Item {
 
             Text {
                 objectName: "message"
-                anchors.verticalCenter: parent.verticalCenter
-                width: messageRow.width - badge.width - messageRow.spacing
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
                 leftPadding: 4
                 text: Strings.text(root.message)
                 textFormat: Text.PlainText
