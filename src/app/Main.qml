@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Window
+import Lumivex
 
 Window {
     id: window
 
-    width: 390
-    height: 844
+    width: Device.launchWindowSize.width
+    height: Device.launchWindowSize.height
     visible: true
-    title: qsTr("Lumivex")
+    title: qsTrId("app_name")
     color: "#FFFFFF"
 
     Rectangle {
@@ -15,8 +16,8 @@ Window {
 
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#FFE1CB" }
-            GradientStop { position: 1.0; color: "#E9E1F4" }
+            GradientStop { position: 0.0; color: Color.palettePeach }
+            GradientStop { position: 1.0; color: Color.paletteLavender }
         }
     }
 }

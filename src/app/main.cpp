@@ -1,10 +1,13 @@
+#include "app/qmlregistration.h"
 #include "app/startup.h"
 #include "platform/bundleinfo.h"
+#include "platform/device.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -40,11 +43,21 @@ int main(int argc, char* argv[])
 
     if (!Startup::loadConfiguration(QGuiApplication::arguments()))
         return 2;
+    QString idiomError;
+    if (!Device::current().applyArguments(QGuiApplication::arguments(), &idiomError)) {
+        std::fprintf(stderr, "%s\n", qPrintable(idiomError));
+        return 2;
+    }
+
+    prepareLumivexLook();
+    registerLumivexTypes();
 
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/Main.qml")));
+    if (auto* window = qobject_cast<QWindow*>(engine.rootObjects().value(0)))
+        Device::current().trackWindow(window);
     return QGuiApplication::exec();
 }

@@ -1,0 +1,69 @@
+#include "qmlregistration.h"
+
+#include "components/alertitem.h"
+#include "components/color.h"
+#include "components/localization.h"
+#include "components/presenterflag.h"
+#include "components/systemsymbols.h"
+#include "platform/appearance.h"
+#include "platform/device.h"
+#include "platform/image.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+Q_LOGGING_CATEGORY(lcLook, "lumivex.look")
+
+namespace {
+
+const char* const moduleUri = "Lumivex";
+
+void addBundledFonts()
+{
+    static const char* const files[] = {
+        ":/fonts/Inter-Regular.otf",    ":/fonts/Inter-Medium.otf",      ":/fonts/Inter-SemiBold.otf",
+        ":/fonts/Inter-Bold.otf",       ":/fonts/Quicksand-Regular.ttf", ":/fonts/Quicksand-Medium.ttf",
+        ":/fonts/Quicksand-Bold.ttf",   ":/fonts/MaterialIcons-Regular.ttf",
+    };
+    for (const char* file : files) {
+        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+            qCWarning(lcLook, "Could not load the bundled font %s", file);
+    }
+}
+
+// The singletons live as long as the application object; engines are made after it
+// and go before it.
+template <typename T>
+T* singleton()
+{
+    return new T(QCoreApplication::instance());
+}
+
+} // namespace
+
+void prepareLumivexLook()
+{
+    addBundledFonts();
+    QGuiApplication::setFont(QFont(QStringLiteral("Inter"), 17));
+    Appearance::applyLight();
+    // The Basic style draws with fixed light colours, whatever the desktop's theme.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    if (!Localization::install())
+        qCWarning(lcLook, "No string table could be loaded; texts show their keys");
+}
+
+void registerLumivexTypes()
+{
+    qRegisterMetaType<AlertItem>();
+    qRegisterMetaType<Image>();
+    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Color", singleton<ColorPalette>());
+    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Device", &Device::current());
+    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Strings", singleton<LocalizedStrings>());
+    qmlRegisterSingletonInstance(moduleUri, 1, 0, "SymbolCatalog", singleton<SystemSymbols>());
+    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Flags", singleton<PresenterFlag>());
+}

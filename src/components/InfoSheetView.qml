@@ -1,0 +1,174 @@
+import QtQuick
+import Lumivex
+import Qt5Compat.GraphicalEffects
+
+// A card at the bottom of the space its presenter gives it, with a title, a text and an
+// "ok" button. It follows a downward drag and closes by writing false into the
+// presenter's flag (`flagOwner[flagName]`): past 80 points down, or a tap on the button's
+// 44-point area. The presenter owns the flag, the size, the backdrop and the animation.
+Item {
+    id: root
+
+    required property string titleKey
+    required property string subtitleKey
+    // The presenter's flag: the object that holds it and the property's name.
+    required property QtObject flagOwner
+    required property string flagName
+    readonly property bool showBottomSheet: flagOwner ? !!flagOwner[flagName] : false
+    // The translation of the drag in progress; zero at rest.
+    property size dragOffset: Qt.size(0, 0)
+    readonly property real minimumDragDistance: 10
+    readonly property real dismissDistance: 80
+    readonly property alias card: card
+    readonly property alias tapArea: tapArea
+
+    function dismiss() {
+        Flags.clear(flagOwner, flagName);
+    }
+
+    // Only downward translations are kept: at or above the drag's start the card stays
+    // at its last downward offset.
+    function trackDrag(translation) {
+        if (translation.height > 0)
+            dragOffset = Qt.size(translation.width, translation.height);
+    }
+
+    function endDrag(translation) {
+        if (translation.height > dismissDistance)
+            dismiss();
+    }
+
+    Rectangle {
+        id: card
+
+        objectName: "card"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: cardContent.implicitHeight
+        radius: 15
+        color: Theme.white
+        layer.enabled: true
+        layer.effect: DropShadow {
+            radius: 5
+            samples: 11
+            color: Theme.shadow
+            transparentBorder: true
+        }
+        // Vertical only: the width of the translation is never used.
+        transform: Translate {
+            y: root.dragOffset.height
+        }
+
+        Column {
+            id: cardContent
+
+            width: parent.width
+            spacing: 20
+
+            Text {
+                objectName: "title"
+                x: Theme.padding
+                width: parent.width - 2 * Theme.padding
+                topPadding: Theme.padding
+                text: Strings.text(root.titleKey)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.black
+                font: Theme.headlineFont
+            }
+
+            Text {
+                objectName: "subtitle"
+                x: Theme.padding
+                width: parent.width - 2 * Theme.padding
+                text: Strings.text(root.subtitleKey)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.black
+                font: Theme.subheadlineFont
+            }
+
+            Item {
+                id: buttonRow
+
+                width: parent.width
+                height: tapArea.height + 50
+
+                Rectangle {
+                    id: okButton
+
+                    objectName: "okButton"
+                    anchors.centerIn: tapArea
+                    width: tapArea.width
+                    height: 44
+                    radius: 7
+                    color: Color.paletteAccent
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: qsTrId("ok")
+                        color: Theme.white
+                        font: Theme.headlineFont
+                    }
+                }
+
+                // The whole 44-point area in front of the button takes the tap.
+                Item {
+                    id: tapArea
+
+                    objectName: "tapArea"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.max(100, Math.min(200, buttonRow.width / 3))
+                    height: 44
+                }
+            }
+        }
+    }
+
+    // One handler for the whole card: a movement of at least 10 points is a drag,
+    // anything shorter is a tap, which closes the sheet when it lands on the tap area.
+    MouseArea {
+        id: dragArea
+
+        property point start
+        property bool dragging: false
+
+        function translationTo(mouse) {
+            const p = mapToItem(root, mouse.x, mouse.y);
+            return Qt.size(p.x - start.x, p.y - start.y);
+        }
+
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        preventStealing: true
+
+        onPressed: mouse => {
+            start = mapToItem(root, mouse.x, mouse.y);
+            dragging = false;
+        }
+        onPositionChanged: mouse => {
+            const translation = translationTo(mouse);
+            if (!dragging && Math.hypot(translation.width, translation.height) >= root.minimumDragDistance)
+                dragging = true;
+            if (dragging)
+                root.trackDrag(translation);
+        }
+        onReleased: mouse => {
+            if (dragging) {
+                root.endDrag(translationTo(mouse));
+            } else {
+                const p = mapToItem(tapArea, mouse.x, mouse.y);
+                if (tapArea.contains(p))
+                    root.dismiss();
+            }
+            dragging = false;
+            root.dragOffset = Qt.size(0, 0);
+        }
+        onCanceled: {
+            dragging = false;
+            root.dragOffset = Qt.size(0, 0);
+        }
+    }
+}

@@ -1,2 +1,0 @@
-// Anchor of the lumivex_components library.
-namespace Lumivex { void componentsModuleAnchor() {} }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The system symbols the screens name ("lock.fill", "sparkles", ...) drawn from the
+// bundled Material Icons font. QML reaches it as the singleton `SymbolCatalog`; screens
+// use the `SystemSymbol` item.
+class SystemSymbols : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    static constexpr const char* fontFamily = "Material Icons";
+
+    // The text that draws the symbol in the icon font, or an empty text for an unknown
+    // name. An unknown name is logged once per name for the life of the process.
+    Q_INVOKABLE QString glyph(const QString& name);
+
+    // Every name that has a glyph.
+    [[nodiscard]] static QStringList knownNames();
+    // The font's codepoint for a name, 0 for an unknown one. Logs nothing.
+    [[nodiscard]] static char16_t codepoint(const QString& name);
+
+private:
+    QMutex m_mutex;
+    QSet<QString> m_reported;
+};

@@ -1,0 +1,173 @@
+import QtQuick
+import QtTest
+import Lumivex
+
+Item {
+    id: screen
+
+    width: 390
+    height: 844
+
+    QtObject {
+        id: presenter
+
+        property bool showBottomSheet: true
+    }
+
+    Component {
+        id: sheetComponent
+
+        InfoSheetView {
+            width: screen.width
+            height: screen.height * 0.4
+            y: screen.height * 0.6
+            titleKey: "securing_data_title"
+            subtitleKey: "securing_data_description"
+            flagOwner: presenter
+            flagName: "showBottomSheet"
+        }
+    }
+
+    TestCase {
+        name: "InfoSheetView"
+        when: windowShown
+
+        function init() {
+            presenter.showBottomSheet = true;
+        }
+
+        function makeSheet() {
+            const sheet = createTemporaryObject(sheetComponent, screen);
+            verify(sheet);
+            return sheet;
+        }
+
+        // Presses in the card's middle, moves by (dx, dy) in steps, and returns the
+        // offset seen just before release.
+        function drag(sheet, dx, dy, release) {
+            const card = sheet.card;
+            const x = card.width / 2;
+            const y = 20;
+            mousePress(card, x, y);
+            const steps = 8;
+            for (let i = 1; i <= steps; ++i)
+                mouseMove(card, x + dx * i / steps, y + dy * i / steps - sheet.dragOffset.height);
+            const offset = sheet.dragOffset;
+            if (release !== false)
+                mouseRelease(card, x + dx, y + dy - sheet.dragOffset.height);
+            return offset;
+        }
+
+        function test_releaseDistance_data() {
+            return [
+                { tag: "exactly 80 stays", dy: 80, closes: false },
+                { tag: "80.5 closes", dy: 80.5, closes: true },
+                { tag: "far down closes", dy: 200, closes: true },
+                { tag: "upward never closes", dy: -200, closes: false },
+                { tag: "sideways does not count", dx: 150, dy: 40, closes: false }
+            ];
+        }
+
+        function test_releaseDistance(data) {
+            const sheet = makeSheet();
+            drag(sheet, data.dx || 0, data.dy);
+            compare(presenter.showBottomSheet, !data.closes);
+            compare(sheet.dragOffset, Qt.size(0, 0));
+        }
+
+        function test_trackerRules() {
+            const sheet = makeSheet();
+            sheet.trackDrag(Qt.size(5, 30));
+            compare(sheet.dragOffset, Qt.size(5, 30));
+            // Back above the start: the last downward offset stays.
+            sheet.trackDrag(Qt.size(0, -12));
+            compare(sheet.dragOffset, Qt.size(5, 30));
+            sheet.trackDrag(Qt.size(0, 0));
+            compare(sheet.dragOffset, Qt.size(5, 30));
+            sheet.endDrag(Qt.size(0, 80));
+            compare(presenter.showBottomSheet, true);
+            sheet.endDrag(Qt.size(300, 80.5));
+            compare(presenter.showBottomSheet, false);
+        }
+
+        function test_cardFollowsDownwardDragVerticallyOnly() {
+            const sheet = makeSheet();
+            const restingY = sheet.card.mapToItem(screen, 0, 0).y;
+            const restingX = sheet.card.mapToItem(screen, 0, 0).x;
+            const offset = drag(sheet, 60, 50, false);
+            verify(offset.height > 40);
+            const moved = sheet.card.mapToItem(screen, 0, 0);
+            compare(moved.x, restingX);
+            fuzzyCompare(moved.y, restingY + offset.height, 0.5);
+            mouseRelease(sheet.card, sheet.card.width / 2 + 60, 70 - offset.height);
+            compare(sheet.card.mapToItem(screen, 0, 0).y, restingY);
+        }
+
+        function test_upwardDragNeverLiftsTheCard() {
+            const sheet = makeSheet();
+            const restingY = sheet.card.mapToItem(screen, 0, 0).y;
+            drag(sheet, 0, -120, false);
+            compare(sheet.dragOffset.height, 0);
+            compare(sheet.card.mapToItem(screen, 0, 0).y, restingY);
+            mouseRelease(sheet.card, sheet.card.width / 2, -100);
+            compare(presenter.showBottomSheet, true);
+        }
+
+        function test_downThenAboveTheStartKeepsTheLastDownwardOffset() {
+            const sheet = makeSheet();
+            const card = sheet.card;
+            const x = card.width / 2;
+            const origin = card.mapToItem(screen, x, 20);
+            mousePress(screen, origin.x, origin.y);
+            mouseMove(screen, origin.x, origin.y + 20);
+            mouseMove(screen, origin.x, origin.y + 40);
+            compare(sheet.dragOffset.height, 40);
+            mouseMove(screen, origin.x, origin.y - 30);
+            compare(sheet.dragOffset.height, 40);
+            mouseRelease(screen, origin.x, origin.y - 30);
+            compare(sheet.dragOffset.height, 0);
+            compare(presenter.showBottomSheet, true);
+        }
+
+        function test_shortMovementIsATap() {
+            const sheet = makeSheet();
+            const card = sheet.card;
+            // 9 points on the card's text: no drag, no close.
+            mousePress(card, 100, 20);
+            mouseMove(card, 100, 29);
+            compare(sheet.dragOffset.height, 0);
+            mouseRelease(card, 100, 29);
+            compare(presenter.showBottomSheet, true);
+            // A short movement on the button's area is a tap that closes.
+            const area = sheet.tapArea;
+            mousePress(area, area.width / 2, area.height / 2);
+            mouseMove(area, area.width / 2, area.height / 2 + 6);
+            mouseRelease(area, area.width / 2, area.height / 2 + 6);
+            compare(presenter.showBottomSheet, false);
+        }
+
+        function test_tapAnywhereOnTheTapAreaCloses_data() {
+            return [
+                { tag: "centre", fx: 0.5, fy: 0.5 },
+                { tag: "top-left corner", fx: 0.02, fy: 0.02 },
+                { tag: "bottom-right corner", fx: 0.98, fy: 0.98 }
+            ];
+        }
+
+        function test_tapAnywhereOnTheTapAreaCloses(data) {
+            const sheet = makeSheet();
+            const area = sheet.tapArea;
+            compare(area.height, 44);
+            verify(area.width >= 100 && area.width <= 200);
+            mouseClick(area, area.width * data.fx, area.height * data.fy);
+            compare(presenter.showBottomSheet, false);
+        }
+
+        function test_sheetAlwaysWritesFalse() {
+            const sheet = makeSheet();
+            presenter.showBottomSheet = false;
+            sheet.dismiss();
+            compare(presenter.showBottomSheet, false);
+        }
+    }
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Layouts
+import QtTest
+import Lumivex
+
+Item {
+    id: screen
+
+    width: 390
+    height: 844
+
+    Component {
+        id: buttonInLayout
+
+        ColumnLayout {
+            width: 320
+            property alias button: button
+
+            SecondaryButtonStyle {
+                id: button
+
+                text: qsTrId("enable_push_notification_popup_action")
+                backgroundColor: Color.paletteAccent
+                cornerRadius: 15
+                barHeight: 36
+            }
+        }
+    }
+
+    TestCase {
+        name: "SecondaryButtonStyle"
+        when: windowShown
+
+        function cleanup() {
+            FontWeightModifier.platformSupportsWeights = true;
+        }
+
+        function test_pressedOpacity() {
+            const column = createTemporaryObject(buttonInLayout, screen);
+            const button = column.button;
+            compare(button.opacity, 1.0);
+            mousePress(button);
+            compare(button.opacity, 0.8);
+            mouseRelease(button);
+            compare(button.opacity, 1.0);
+        }
+
+        function test_fullWidthFixedHeight_data() {
+            return [
+                { tag: "short label", text: "OK" },
+                { tag: "long label", text: "A label much longer than the bar is wide, so that it must be cut" }
+            ];
+        }
+
+        function test_fullWidthFixedHeight(data) {
+            const column = createTemporaryObject(buttonInLayout, screen);
+            column.button.text = data.text;
+            wait(0);
+            compare(column.button.width, 320);
+            compare(column.button.height, 36);
+            compare(column.button.background.radius, 15);
+            compare(column.button.background.color, Color.paletteAccent);
+        }
+
+        function test_labelWeight() {
+            const column = createTemporaryObject(buttonInLayout, screen);
+            compare(column.button.contentItem.font.weight, Font.Medium);
+            compare(column.button.contentItem.color, Qt.color("white"));
+            FontWeightModifier.platformSupportsWeights = false;
+            compare(column.button.contentItem.font.weight, Font.Normal);
+        }
+    }
+}

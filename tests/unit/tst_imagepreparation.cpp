@@ -1,0 +1,254 @@
+#include "components/imagepreparation.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+// A picture `points` in size at `scale` pixels per point, opaque unless asked.
+Image photo(QSizeF points, qreal scale = 1.0, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage pixels(qRound(points.width() * scale), qRound(points.height() * scale), format);
+    pixels.fill(QColor(200, 120, 60));
+    pixels.setDevicePixelRatio(scale);
+    return Image(pixels);
+}
+
+bool isJpeg(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xD8\xFF");
+}
+
+QByteArray formatOf(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).format();
+}
+
+// A JPEG of `size` pixels carrying an EXIF orientation tag: a red band along the top
+// edge of the stored pixels.
+QByteArray jpegWithOrientation(QSize size, quint16 orientation)
+{
+    QImage pixels(size, QImage::Format_RGB32);
+    pixels.fill(Qt::blue);
+    QPainter(&pixels).fillRect(0, 0, size.width(), size.height() / 4, Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    pixels.save(&buffer, "jpeg", 95);
+
+    // APP1 "Exif": big-endian TIFF header, one IFD with the orientation entry.
+    QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01", 2);                       // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // orientation, SHORT, count 1
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xFF);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0');                             // no next IFD
+    QByteArray app1 = QByteArray("Exif\x00\x00", 6) + tiff;
+    const int length = app1.size() + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += app1;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+} // namespace
+
+class TestImagePreparation : public QObject {
+    Q_OBJECT
+private slots:
+    void lowerThanTargetIsTheSameImage_data();
+    void lowerThanTargetIsTheSameImage();
+    void redrawnToTargetHeight_data();
+    void redrawnToTargetHeight();
+    void resizedPixelsFollowTheScale();
+    void jpegOut_data();
+    void jpegOut();
+    void qualityReachesTheEncoder();
+    void unencodableImageGivesNothing_data();
+    void unencodableImageGivesNothing();
+    void exifOrientationIsApplied();
+    void imagesAreEqualOnlyWhenIdentical();
+};
+
+void TestImagePreparation::lowerThanTargetIsTheSameImage_data()
+{
+    QTest::addColumn<QSizeF>("points");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("1279.5 points high") << QSizeF(900, 1279.5) << 2.0;
+    QTest::newRow("2000 pixels at scale 2 is 1000 points") << QSizeF(1500, 1000) << 2.0;
+    QTest::newRow("small photo") << QSizeF(300, 300) << 1.0;
+}
+
+void TestImagePreparation::lowerThanTargetIsTheSameImage()
+{
+    QFETCH(QSizeF, points);
+    QFETCH(qreal, scale);
+    const Image source = photo(points, scale);
+    QCOMPARE(source.size(), points);
+    const Image result = ImagePreparation::resized(source, 1280, 1);
+    QVERIFY(result == source);
+    QCOMPARE(result.scale(), scale);
+    QCOMPARE(result.pixelSize(), source.pixelSize());
+}
+
+void TestImagePreparation::redrawnToTargetHeight_data()
+{
+    QTest::addColumn<QSizeF>("points");
+    QTest::addColumn<qreal>("sourceScale");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QSizeF>("expectedPoints");
+    QTest::addColumn<QSize>("expectedPixels");
+    QTest::addColumn<qreal>("expectedScale");
+    QTest::newRow("exactly 1280 is redrawn") << QSizeF(960, 1280) << 1.0 << 1.0 << QSizeF(960, 1280) << QSize(960, 1280) << 1.0;
+    QTest::newRow("exactly 1280 at scale 2 becomes scale 1")
+        << QSizeF(960, 1280) << 2.0 << 1.0 << QSizeF(960, 1280) << QSize(960, 1280) << 1.0;
+    QTest::newRow("4000 x 3000") << QSizeF(4000, 3000) << 1.0 << 1.0 << QSizeF(1706.6666666666667, 1280)
+                                 << QSize(1707, 1280) << 1.0;
+    QTest::newRow("1080 x 1920") << QSizeF(1080, 1920) << 1.0 << 1.0 << QSizeF(720, 1280) << QSize(720, 1280) << 1.0;
+    QTest::newRow("panorama width is not limited")
+        << QSizeF(20000, 1300) << 1.0 << 1.0 << QSizeF(19692.307692307695, 1280) << QSize(19693, 1280) << 1.0;
+    QTest::newRow("points, not pixels: 2600 pixels at scale 2")
+        << QSizeF(1950, 1300) << 2.0 << 1.0 << QSizeF(1920, 1280) << QSize(1920, 1280) << 1.0;
+    QTest::newRow("scale 2 doubles the pixels") << QSizeF(1500, 2000) << 1.0 << 2.0 << QSizeF(960, 1280)
+                                                << QSize(1920, 2560) << 2.0;
+    QTest::newRow("scale 0 takes the source's") << QSizeF(1500, 2000) << 3.0 << 0.0 << QSizeF(960, 1280)
+                                                << QSize(2880, 3840) << 3.0;
+    QTest::newRow("negative scale takes the source's") << QSizeF(1500, 2000) << 2.0 << -1.0 << QSizeF(960, 1280)
+                                                       << QSize(1920, 2560) << 2.0;
+}
+
+void TestImagePreparation::redrawnToTargetHeight()
+{
+    QFETCH(QSizeF, points);
+    QFETCH(qreal, sourceScale);
+    QFETCH(qreal, scale);
+    QFETCH(QSizeF, expectedPoints);
+    QFETCH(QSize, expectedPixels);
+    QFETCH(qreal, expectedScale);
+    const Image source = photo(points, sourceScale);
+    const Image result = ImagePreparation::resized(source, 1280, scale);
+    QVERIFY(result != source);
+    QCOMPARE(result.size().height(), 1280.0);
+    QCOMPARE(result.size().width(), expectedPoints.width());
+    QCOMPARE(result.pixelSize(), expectedPixels);
+    QCOMPARE(result.scale(), expectedScale);
+    // The source is left as it was.
+    QCOMPARE(source.size(), points);
+}
+
+void TestImagePreparation::resizedPixelsFollowTheScale()
+{
+    // The whole source lands in the canvas: left half black, right half white.
+    QImage pixels(400, 200, QImage::Format_RGB32);
+    pixels.fill(Qt::white);
+    QPainter(&pixels).fillRect(0, 0, 200, 200, Qt::black);
+    const Image result = ImagePreparation::resized(Image(pixels), 100, 1);
+    const QImage out = result.toQImage();
+    QCOMPARE(out.size(), QSize(200, 100));
+    QCOMPARE(QColor(out.pixel(10, 50)), QColor(Qt::black));
+    QCOMPARE(QColor(out.pixel(190, 50)), QColor(Qt::white));
+}
+
+void TestImagePreparation::jpegOut_data()
+{
+    QTest::addColumn<bool>("isJPEG");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("JPEG source") << true << QImage::Format_RGB32;
+    QTest::newRow("PNG source goes through PNG") << false << QImage::Format_RGB32;
+    QTest::newRow("PNG source with transparency") << false << QImage::Format_ARGB32;
+    QTest::newRow("grayscale PNG source") << false << QImage::Format_Grayscale8;
+}
+
+void TestImagePreparation::jpegOut()
+{
+    QFETCH(bool, isJPEG);
+    QFETCH(QImage::Format, format);
+    const Image source = photo(QSizeF(64, 48), 1.0, format);
+    const std::optional<QByteArray> bytes = ImagePreparation::jpegUploadData(source, isJPEG, 0.92);
+    QVERIFY(bytes.has_value());
+    QVERIFY(isJpeg(*bytes));
+    QCOMPARE(formatOf(*bytes), QByteArray("jpeg"));
+    const QImage decoded = QImage::fromData(*bytes);
+    QCOMPARE(decoded.size(), QSize(64, 48));
+}
+
+void TestImagePreparation::qualityReachesTheEncoder()
+{
+    // Noise makes the size depend on the quality.
+    QImage pixels(256, 256, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            pixels.setPixel(x, y, seed >> 8);
+        }
+    const Image source(pixels);
+    const auto low = ImagePreparation::jpegUploadData(source, true, 0.1);
+    const auto high = ImagePreparation::jpegUploadData(source, true, 1.0);
+    const auto lowPng = ImagePreparation::jpegUploadData(source, false, 0.1);
+    QVERIFY(low && high && lowPng);
+    QVERIFY(low->size() * 2 < high->size());
+    QCOMPARE(lowPng->size(), low->size());
+}
+
+void TestImagePreparation::unencodableImageGivesNothing_data()
+{
+    QTest::addColumn<Image>("image");
+    QTest::addColumn<bool>("isJPEG");
+    QTest::newRow("null image, JPEG path") << Image() << true;
+    QTest::newRow("null image, PNG path") << Image() << false;
+    // JPEG cannot hold a side over 65535 pixels; PNG can, so the PNG path fails at its end.
+    QTest::newRow("too wide for JPEG, JPEG path") << photo(QSizeF(70000, 1)) << true;
+    QTest::newRow("too wide for JPEG, PNG path") << photo(QSizeF(70000, 1)) << false;
+}
+
+void TestImagePreparation::unencodableImageGivesNothing()
+{
+    QFETCH(Image, image);
+    QFETCH(bool, isJPEG);
+    QVERIFY(!ImagePreparation::jpegUploadData(image, isJPEG, 0.92).has_value());
+}
+
+void TestImagePreparation::exifOrientationIsApplied()
+{
+    // Orientation 6: the stored 80 x 40 pixels are shown turned a quarter clockwise, so
+    // the picture is 40 x 80 points with the red band on its right edge.
+    const Image image = Image::fromData(jpegWithOrientation(QSize(80, 40), 6));
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), QSizeF(40, 80));
+    const QImage upright = image.toQImage();
+    QVERIFY(qRed(upright.pixel(38, 40)) > 200);
+    QVERIFY(qBlue(upright.pixel(2, 40)) > 200);
+
+    // The upload keeps it upright whatever the path.
+    for (const bool isJPEG : {true, false}) {
+        const auto bytes = ImagePreparation::jpegUploadData(image, isJPEG, 0.92);
+        QVERIFY(bytes);
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        QCOMPARE(reader.read().size(), QSize(40, 80));
+    }
+}
+
+void TestImagePreparation::imagesAreEqualOnlyWhenIdentical()
+{
+    const Image a = photo(QSizeF(10, 10));
+    const Image b = photo(QSizeF(10, 10));
+    const Image copy = a;
+    QVERIFY(a == copy);
+    QVERIFY(a != b);
+    QVERIFY(Image::fromData("not a picture").isNull());
+}
+
+QTEST_GUILESS_MAIN(TestImagePreparation)
+#include "tst_imagepreparation.moc"
