@@ -1,5 +1,7 @@
 #include "analytics.h"
 
+#include "platformservices.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -92,13 +94,18 @@ Analytics& Analytics::shared()
 {
     QMutexLocker lock(&analyticsMutex());
     auto& installed = installedAnalytics();
-    if (!installed)
+    if (!installed) {
+        PlatformServices::requireConfigured("Analytics");
         installed = std::make_shared<FileAnalytics>(FileAnalytics::defaultFilePath());
+    }
     return *installed;
 }
 
 void Analytics::setSharedForTesting(std::shared_ptr<Analytics> analytics)
 {
     QMutexLocker lock(&analyticsMutex());
+    // A test that installs its own client has configured what it uses.
+    if (analytics)
+        PlatformServices::markConfiguredForTesting();
     installedAnalytics() = std::move(analytics);
 }
