@@ -34,7 +34,7 @@ struct Fixture {
     }
 };
 
-QVariantMap payloadFromJson(const char* json) { return QJsonDocument::fromJson(json).toVariant().toMap(); }
+QVariantMap payloadFromJson(const QByteArray& json) { return QJsonDocument::fromJson(json).toVariant().toMap(); }
 
 } // namespace
 
@@ -178,15 +178,15 @@ private slots:
     {
         QTest::addColumn<QVariantMap>("payload");
         QTest::addColumn<int>("badge");
-        QTest::newRow("badge 3") << payloadFromJson(R"({"aps": {"badge": 3}})") << 3;
-        QTest::newRow("badge 0 clears") << payloadFromJson(R"({"aps": {"badge": 0}})") << 0;
-        QTest::newRow("badge as text") << payloadFromJson(R"({"aps": {"badge": "3"}})") << 5;
-        QTest::newRow("no aps") << payloadFromJson(R"({"message": "hello"})") << 5;
-        QTest::newRow("aps not an object") << payloadFromJson(R"({"aps": "badge"})") << 5;
-        QTest::newRow("no badge") << payloadFromJson(R"({"aps": {"alert": "hi"}})") << 5;
-        QTest::newRow("fraction") << payloadFromJson(R"({"aps": {"badge": 2.5}})") << 5;
-        QTest::newRow("Boolean") << payloadFromJson(R"({"aps": {"badge": true}})") << 5;
-        QTest::newRow("beyond int") << payloadFromJson(R"({"aps": {"badge": 1e12}})") << 5;
+        QTest::newRow("badge 3") << payloadFromJson(jsonText("{'aps': {'badge': 3}}")) << 3;
+        QTest::newRow("badge 0 clears") << payloadFromJson(jsonText("{'aps': {'badge': 0}}")) << 0;
+        QTest::newRow("badge as text") << payloadFromJson(jsonText("{'aps': {'badge': '3'}}")) << 5;
+        QTest::newRow("no aps") << payloadFromJson(jsonText("{'message': 'hello'}")) << 5;
+        QTest::newRow("aps not an object") << payloadFromJson(jsonText("{'aps': 'badge'}")) << 5;
+        QTest::newRow("no badge") << payloadFromJson(jsonText("{'aps': {'alert': 'hi'}}")) << 5;
+        QTest::newRow("fraction") << payloadFromJson(jsonText("{'aps': {'badge': 2.5}}")) << 5;
+        QTest::newRow("Boolean") << payloadFromJson(jsonText("{'aps': {'badge': true}}")) << 5;
+        QTest::newRow("beyond int") << payloadFromJson(jsonText("{'aps': {'badge': 1e12}}")) << 5;
         QTest::newRow("native integer") << QVariantMap{{"aps", QVariantMap{{"badge", 12}}}} << 12;
         QTest::newRow("native hash") << QVariantMap{{"aps", QVariantHash{{"badge", qint64(7)}}}} << 7;
     }
