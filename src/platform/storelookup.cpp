@@ -54,7 +54,8 @@ void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> an
     connect(reply, &QNetworkReply::finished, this, [reply, answer = std::move(answer)] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299
+            || reply->bytesAvailable() > maximumAnswerBytes) {
             qCInfo(lookupLog).noquote() << "Store lookup failed:" << status << reply->errorString();
             answer(std::nullopt);
             return;
