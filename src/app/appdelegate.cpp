@@ -12,20 +12,16 @@
 
 AppDelegate::AppDelegate(NetworkManager& networkManager, LaunchServices services)
     : m_networkManager(networkManager)
-    , m_services(std::move(services))
-{
-}
+    , m_services(std::move(services)) {}
 
-AppDelegate::~AppDelegate()
-{
+AppDelegate::~AppDelegate() {
     if (m_services.notificationCenter.delegate() == this)
         m_services.notificationCenter.setDelegate(nullptr);
     if (m_services.messaging.delegate() == this)
         m_services.messaging.setDelegate(nullptr);
 }
 
-bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& /*launchOptions*/)
-{
+bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& /*launchOptions*/) {
     // None of the analytics, push-messaging and remote-configuration clients may be used
     // before this step.
     if (m_services.configurePlatformServices)
@@ -43,54 +39,53 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& /*launchOptio
                 handleNotificationAuthorizationResult(granted, error);
         });
 
-    m_services.installAttribution.start(
-        AttributionConfig{AppConfig::current().attributionAppToken, AttributionConfig::productionEnvironment()});
+    m_services.installAttribution.start(AttributionConfig{AppConfig::current().attributionAppToken,
+                                                          AttributionConfig::productionEnvironment()});
 
     m_services.updatePrompt.start(UpdatePrompt::CheckMode::OnActivation);
     return true;
 }
 
-void AppDelegate::handleNotificationAuthorizationResult(bool /*granted*/, const std::optional<PlatformError>& error)
-{
+void AppDelegate::handleNotificationAuthorizationResult(bool /*granted*/,
+                                                        const std::optional<PlatformError>& error) {
     if (error)
-        Console::print(QStringLiteral("Error requesting notification authorization: ") + error->localizedDescription);
+        Console::print(QStringLiteral("Error requesting notification authorization: ") +
+                       error->localizedDescription);
     // A user who said no still gets a registration: the push token also identifies the
     // device to the service.
-    QMetaObject::invokeMethod(&m_mainContext, [this] { registerForRemoteNotificationsOnMain(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_mainContext, [this] { registerForRemoteNotificationsOnMain(); }, Qt::QueuedConnection);
 }
 
-void AppDelegate::registerForRemoteNotificationsOnMain()
-{
+void AppDelegate::registerForRemoteNotificationsOnMain() {
     std::weak_ptr<bool> alive = m_alive;
-    m_services.remoteNotifications.registerForRemoteNotifications([this, alive](RemoteNotifications::Outcome outcome) {
-        if (alive.expired())
-            return;
-        if (const auto* token = std::get_if<QByteArray>(&outcome))
-            didRegisterForRemoteNotificationsWithDeviceToken(*token);
-        else
-            didFailToRegisterForRemoteNotificationsWithError(std::get<PlatformError>(outcome));
-    });
+    m_services.remoteNotifications.registerForRemoteNotifications(
+        [this, alive](RemoteNotifications::Outcome outcome) {
+            if (alive.expired())
+                return;
+            if (const auto* token = std::get_if<QByteArray>(&outcome))
+                didRegisterForRemoteNotificationsWithDeviceToken(*token);
+            else
+                didFailToRegisterForRemoteNotificationsWithError(std::get<PlatformError>(outcome));
+        });
 }
 
-void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken)
-{
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken) {
     m_services.messaging.setDeviceToken(deviceToken);
 }
 
-void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(const PlatformError& error)
-{
-    Console::print(QStringLiteral("Failed to register for remote notifications: ") + error.localizedDescription);
+void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(const PlatformError& error) {
+    Console::print(QStringLiteral("Failed to register for remote notifications: ") +
+                   error.localizedDescription);
 }
 
-void AppDelegate::willPresentNotification(const Notification& /*notification*/,
-                                          std::function<void(NotificationPresentationOptions)> completionHandler)
-{
+void AppDelegate::willPresentNotification(
+    const Notification& /*notification*/,
+    std::function<void(NotificationPresentationOptions)> completionHandler) {
     completionHandler(NotificationPresentationOptions{0});
 }
 
-void AppDelegate::didReceivePushToken(const std::optional<QString>& token)
-{
+void AppDelegate::didReceivePushToken(const std::optional<QString>& token) {
     if (!token)
         return;
     Console::print(QStringLiteral("FCM Token: ") + *token);
@@ -99,16 +94,15 @@ void AppDelegate::didReceivePushToken(const std::optional<QString>& token)
 }
 
 void AppDelegate::didReceiveRemoteNotification(const QVariantMap& userInfo,
-                                               std::function<void(BackgroundFetchResult)> completionHandler)
-{
-    Console::print(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(userInfo)).toJson(QJsonDocument::Compact)));
+                                               std::function<void(BackgroundFetchResult)> completionHandler) {
+    Console::print(QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(userInfo)).toJson(QJsonDocument::Compact)));
     if (const std::optional<int> badge = badgeNumber(userInfo))
         m_services.notificationCenter.setBadgeNumber(*badge);
     completionHandler(BackgroundFetchResult::NewData);
 }
 
-std::optional<int> AppDelegate::badgeNumber(const QVariantMap& userInfo)
-{
+std::optional<int> AppDelegate::badgeNumber(const QVariantMap& userInfo) {
     const QVariant aps = userInfo.value(QStringLiteral("aps"));
     QVariant badge;
     if (aps.typeId() == QMetaType::QVariantMap)
@@ -143,8 +137,8 @@ std::optional<int> AppDelegate::badgeNumber(const QVariantMap& userInfo)
     case QMetaType::Float: {
         // JSON numbers arrive as doubles; only whole ones are integers.
         const double value = badge.toDouble();
-        if (!std::isfinite(value) || std::trunc(value) != value || value < static_cast<double>(lowest)
-            || value > static_cast<double>(highest))
+        if (!std::isfinite(value) || std::trunc(value) != value || value < static_cast<double>(lowest) ||
+            value > static_cast<double>(highest))
             return std::nullopt;
         return static_cast<int>(value);
     }

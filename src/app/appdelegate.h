@@ -20,7 +20,8 @@ class NetworkManager;
 // The platform clients the delegate starts at launch. Not owned: they live as long as
 // the delegate. Tests pass recording doubles.
 struct LaunchServices {
-    std::function<void()> configurePlatformServices; // the analytics, push-messaging and remote-configuration step
+    std::function<void()>
+        configurePlatformServices; // the analytics, push-messaging and remote-configuration step
     NotificationCenter& notificationCenter;
     RemoteNotifications& remoteNotifications;
     PushMessaging& messaging;
@@ -50,8 +51,9 @@ public:
     bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions = {});
     void didFailToRegisterForRemoteNotificationsWithError(const PlatformError& error);
     // Foreground notifications are neither shown nor sounded and leave the badge alone.
-    void willPresentNotification(const Notification& notification,
-                                 std::function<void(NotificationPresentationOptions)> completionHandler) override;
+    void
+    willPresentNotification(const Notification& notification,
+                            std::function<void(NotificationPresentationOptions)> completionHandler) override;
     void didReceivePushToken(const std::optional<QString>& token) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken);
     // Prints the payload, takes the badge from "aps" "badge" when that is an integer, and

@@ -50,4 +50,5 @@ private:
 
 // Makes the app's delegate over the shared service client and runs its launch. Called
 // once on the main thread, before any screen is built; the delegate lives for the run.
-std::unique_ptr<AppDelegate> launchAppDelegate(NetworkManager& networkManager, DesktopLaunchServices& platform);
+std::unique_ptr<AppDelegate> launchAppDelegate(NetworkManager& networkManager,
+                                               DesktopLaunchServices& platform);

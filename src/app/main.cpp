@@ -20,8 +20,7 @@ namespace {
 
 // The delegate's launch over the shared service client. The client comes with the
 // services library; a build without it starts the screens without launch services.
-std::unique_ptr<AppDelegate> launchWithSharedNetworkManager(DesktopLaunchServices& platform)
-{
+std::unique_ptr<AppDelegate> launchWithSharedNetworkManager(DesktopLaunchServices& platform) {
 #ifdef LUMIVEX_HAS_NETWORK_MANAGER
     return launchAppDelegate(NetworkManager::shared(), platform);
 #else
@@ -33,8 +32,7 @@ std::unique_ptr<AppDelegate> launchWithSharedNetworkManager(DesktopLaunchService
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(AppInfo::executableName());
     QGuiApplication::setApplicationDisplayName(AppInfo::displayName());
@@ -54,9 +52,10 @@ int main(int argc, char* argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [&lifecycle](QObject* object, const QUrl&) {
-        lifecycle.followWindow(qobject_cast<QWindow*>(object));
-    });
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
+                     [&lifecycle](QObject* object, const QUrl&) {
+                         lifecycle.followWindow(qobject_cast<QWindow*>(object));
+                     });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/Main.qml")));
     return QGuiApplication::exec();
 }

@@ -4,18 +4,14 @@
 #include <QWindow>
 
 AppLifecycle::AppLifecycle(QObject* parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
-AppLifecycle& AppLifecycle::shared()
-{
+AppLifecycle& AppLifecycle::shared() {
     static AppLifecycle lifecycle;
     return lifecycle;
 }
 
-void AppLifecycle::followApplication()
-{
+void AppLifecycle::followApplication() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return;
@@ -24,8 +20,7 @@ void AppLifecycle::followApplication()
     handleApplicationState(QGuiApplication::applicationState());
 }
 
-void AppLifecycle::followWindow(QWindow* window)
-{
+void AppLifecycle::followWindow(QWindow* window) {
     if (!window)
         return;
     connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
@@ -36,8 +31,7 @@ void AppLifecycle::followWindow(QWindow* window)
     });
 }
 
-void AppLifecycle::handleApplicationState(Qt::ApplicationState state)
-{
+void AppLifecycle::handleApplicationState(Qt::ApplicationState state) {
     switch (state) {
     case Qt::ApplicationActive:
         if (m_state == State::Active)

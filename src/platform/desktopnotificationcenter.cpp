@@ -6,42 +6,35 @@
 namespace {
 const QString statusKey = QStringLiteral("notifications/authorizationStatus");
 
-bool allowsNotifications(NotificationAuthorizationStatus status)
-{
-    return status == NotificationAuthorizationStatus::Authorized
-        || status == NotificationAuthorizationStatus::Provisional
-        || status == NotificationAuthorizationStatus::Ephemeral;
+bool allowsNotifications(NotificationAuthorizationStatus status) {
+    return status == NotificationAuthorizationStatus::Authorized ||
+           status == NotificationAuthorizationStatus::Provisional ||
+           status == NotificationAuthorizationStatus::Ephemeral;
 }
 } // namespace
 
 DesktopNotificationCenter::DesktopNotificationCenter(Asker asker, QString storePath)
     : m_storePath(std::move(storePath))
-    , m_asker(std::move(asker))
-{
-}
+    , m_asker(std::move(asker)) {}
 
 DesktopNotificationCenter::~DesktopNotificationCenter() = default;
 
-void DesktopNotificationCenter::setAsker(Asker asker)
-{
+void DesktopNotificationCenter::setAsker(Asker asker) {
     QMutexLocker lock(&m_mutex);
     m_asker = std::move(asker);
 }
 
-void DesktopNotificationCenter::setDelegate(NotificationCenterDelegate* delegate)
-{
+void DesktopNotificationCenter::setDelegate(NotificationCenterDelegate* delegate) {
     QMutexLocker lock(&m_mutex);
     m_delegate = delegate;
 }
 
-NotificationCenterDelegate* DesktopNotificationCenter::delegate() const
-{
+NotificationCenterDelegate* DesktopNotificationCenter::delegate() const {
     QMutexLocker lock(&m_mutex);
     return m_delegate;
 }
 
-NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus() const
-{
+NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus() const {
     QMutexLocker lock(&m_mutex);
     const QSettings store(m_storePath, QSettings::IniFormat);
     bool ok = false;
@@ -51,8 +44,7 @@ NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus()
     return static_cast<NotificationAuthorizationStatus>(raw);
 }
 
-void DesktopNotificationCenter::setAuthorizationStatus(NotificationAuthorizationStatus status)
-{
+void DesktopNotificationCenter::setAuthorizationStatus(NotificationAuthorizationStatus status) {
     QMutexLocker lock(&m_mutex);
     QSettings store(m_storePath, QSettings::IniFormat);
     store.setValue(statusKey, static_cast<int>(status));
@@ -60,11 +52,11 @@ void DesktopNotificationCenter::setAuthorizationStatus(NotificationAuthorization
 }
 
 void DesktopNotificationCenter::requestAuthorization(NotificationAuthorizationOptions options,
-                                                     AuthorizationHandler handler)
-{
+                                                     AuthorizationHandler handler) {
     const NotificationAuthorizationStatus status = authorizationStatus();
     if (status != NotificationAuthorizationStatus::NotDetermined) {
-        m_queue.async([handler = std::move(handler), status] { handler(allowsNotifications(status), std::nullopt); });
+        m_queue.async(
+            [handler = std::move(handler), status] { handler(allowsNotifications(status), std::nullopt); });
         return;
     }
     bool askNow = false;
@@ -76,18 +68,19 @@ void DesktopNotificationCenter::requestAuthorization(NotificationAuthorizationOp
     }
     // One question at a time: requests made while it is open get its answer.
     if (askNow)
-        QMetaObject::invokeMethod(&m_mainContext, [this, options] { askOnMain(options); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_mainContext, [this, options] { askOnMain(options); }, Qt::QueuedConnection);
 }
 
-void DesktopNotificationCenter::askOnMain(NotificationAuthorizationOptions options)
-{
+void DesktopNotificationCenter::askOnMain(NotificationAuthorizationOptions options) {
     Asker asker;
     {
         QMutexLocker lock(&m_mutex);
         asker = m_asker;
     }
     if (!asker) {
-        finishAsking(false, PlatformError{QStringLiteral("Notification permission cannot be asked for here.")});
+        finishAsking(false,
+                     PlatformError{QStringLiteral("Notification permission cannot be asked for here.")});
         return;
     }
     std::weak_ptr<bool> alive = m_alive;
@@ -102,8 +95,7 @@ void DesktopNotificationCenter::askOnMain(NotificationAuthorizationOptions optio
     });
 }
 
-void DesktopNotificationCenter::finishAsking(bool allowed, std::optional<PlatformError> error)
-{
+void DesktopNotificationCenter::finishAsking(bool allowed, std::optional<PlatformError> error) {
     QList<AuthorizationHandler> waiting;
     {
         QMutexLocker lock(&m_mutex);
@@ -114,11 +106,15 @@ void DesktopNotificationCenter::finishAsking(bool allowed, std::optional<Platfor
         m_queue.async([handler = std::move(handler), allowed, error] { handler(allowed, error); });
 }
 
-void DesktopNotificationCenter::getNotificationSettings(SettingsHandler handler)
-{
-    m_queue.async([this, handler = std::move(handler)] { handler(NotificationSettings{authorizationStatus()}); });
+void DesktopNotificationCenter::getNotificationSettings(SettingsHandler handler) {
+    m_queue.async(
+        [this, handler = std::move(handler)] { handler(NotificationSettings{authorizationStatus()}); });
 }
 
-int DesktopNotificationCenter::badgeNumber() const { return m_badgeNumber.load(); }
+int DesktopNotificationCenter::badgeNumber() const {
+    return m_badgeNumber.load();
+}
 
-void DesktopNotificationCenter::setBadgeNumber(int number) { m_badgeNumber.store(number); }
+void DesktopNotificationCenter::setBadgeNumber(int number) {
+    m_badgeNumber.store(number);
+}

@@ -17,18 +17,21 @@ class DesktopNotificationCenter final : public NotificationCenter {
 public:
     // Called on the main thread to ask the user; `answer` must be called once, on the
     // main thread, with the user's choice.
-    using Asker = std::function<void(NotificationAuthorizationOptions options, std::function<void(bool allowed)> answer)>;
+    using Asker = std::function<void(NotificationAuthorizationOptions options,
+                                     std::function<void(bool allowed)> answer)>;
 
     // Created on the main thread. Without an asker nobody can be asked: a request then
     // fails with an error and the permission stays not determined.
-    explicit DesktopNotificationCenter(Asker asker = {}, QString storePath = PlatformServices::storeFilePath());
+    explicit DesktopNotificationCenter(Asker asker = {},
+                                       QString storePath = PlatformServices::storeFilePath());
     ~DesktopNotificationCenter() override;
 
     void setAsker(Asker asker);
 
     void setDelegate(NotificationCenterDelegate* delegate) override;
     [[nodiscard]] NotificationCenterDelegate* delegate() const override;
-    void requestAuthorization(NotificationAuthorizationOptions options, AuthorizationHandler handler) override;
+    void requestAuthorization(NotificationAuthorizationOptions options,
+                              AuthorizationHandler handler) override;
     void getNotificationSettings(SettingsHandler handler) override;
     [[nodiscard]] int badgeNumber() const override;
     void setBadgeNumber(int number) override;

@@ -31,7 +31,13 @@ enum : unsigned {
 } // namespace NotificationPresentation
 using NotificationPresentationOptions = unsigned;
 
-enum class NotificationAuthorizationStatus { NotDetermined = 0, Denied = 1, Authorized = 2, Provisional = 3, Ephemeral = 4 };
+enum class NotificationAuthorizationStatus {
+    NotDetermined = 0,
+    Denied = 1,
+    Authorized = 2,
+    Provisional = 3,
+    Ephemeral = 4
+};
 
 struct NotificationSettings {
     NotificationAuthorizationStatus authorizationStatus = NotificationAuthorizationStatus::NotDetermined;
@@ -48,8 +54,9 @@ struct Notification {
 class NotificationCenterDelegate {
 public:
     virtual ~NotificationCenterDelegate() = default;
-    virtual void willPresentNotification(const Notification& notification,
-                                         std::function<void(NotificationPresentationOptions)> completionHandler) = 0;
+    virtual void
+    willPresentNotification(const Notification& notification,
+                            std::function<void(NotificationPresentationOptions)> completionHandler) = 0;
 };
 
 // The notification centre: permission, its current settings and the app's icon badge.
@@ -66,7 +73,8 @@ public:
 
     // Asks the user once; later requests answer with the remembered choice. The handler
     // runs on the centre's own worker thread, never the main thread.
-    virtual void requestAuthorization(NotificationAuthorizationOptions options, AuthorizationHandler handler) = 0;
+    virtual void requestAuthorization(NotificationAuthorizationOptions options,
+                                      AuthorizationHandler handler) = 0;
     // The handler runs on the centre's own worker thread.
     virtual void getNotificationSettings(SettingsHandler handler) = 0;
 

@@ -9,8 +9,7 @@
 #include <atomic>
 
 namespace {
-std::atomic<bool>& configured()
-{
+std::atomic<bool>& configured() {
     static std::atomic<bool> flag{false};
     return flag;
 }
@@ -18,8 +17,7 @@ std::atomic<bool>& configured()
 
 namespace PlatformServices {
 
-void configure()
-{
+void configure() {
     if (configured().exchange(true))
         return;
     // The analytics client opens its event file now, so the first event of the launch
@@ -27,31 +25,34 @@ void configure()
     (void)Analytics::shared();
 }
 
-bool isConfigured() { return configured().load(); }
+bool isConfigured() {
+    return configured().load();
+}
 
-bool requireConfigured(const char* who)
-{
+bool requireConfigured(const char* who) {
     if (configured().load())
         return true;
 #ifdef QT_NO_DEBUG
-    qWarning("%s was used before PlatformServices::configure(); configure the platform services first",
-             who);
+    qWarning("%s was used before PlatformServices::configure(); configure the platform services first", who);
 #else
     qFatal("%s was used before PlatformServices::configure(); configure the platform services first", who);
 #endif
     return false;
 }
 
-QString storeFilePath()
-{
+QString storeFilePath() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (folder.isEmpty())
         folder = QDir::homePath() + QStringLiteral("/.lumivex");
     return folder + QStringLiteral("/platform.ini");
 }
 
-void markConfiguredForTesting() { configured().store(true); }
+void markConfiguredForTesting() {
+    configured().store(true);
+}
 
-void resetForTesting() { configured().store(false); }
+void resetForTesting() {
+    configured().store(false);
+}
 
 } // namespace PlatformServices

@@ -8,21 +8,18 @@
 
 DesktopPushMessaging::DesktopPushMessaging() = default;
 
-void DesktopPushMessaging::setDelegate(PushMessagingDelegate* delegate)
-{
+void DesktopPushMessaging::setDelegate(PushMessagingDelegate* delegate) {
     PlatformServices::requireConfigured("PushMessaging");
     QMutexLocker lock(&m_mutex);
     m_delegate = delegate;
 }
 
-PushMessagingDelegate* DesktopPushMessaging::delegate() const
-{
+PushMessagingDelegate* DesktopPushMessaging::delegate() const {
     QMutexLocker lock(&m_mutex);
     return m_delegate;
 }
 
-void DesktopPushMessaging::setDeviceToken(const QByteArray& deviceToken)
-{
+void DesktopPushMessaging::setDeviceToken(const QByteArray& deviceToken) {
     PlatformServices::requireConfigured("PushMessaging");
     {
         QMutexLocker lock(&m_mutex);
@@ -39,14 +36,12 @@ void DesktopPushMessaging::setDeviceToken(const QByteArray& deviceToken)
         Qt::QueuedConnection);
 }
 
-QByteArray DesktopPushMessaging::deviceToken() const
-{
+QByteArray DesktopPushMessaging::deviceToken() const {
     QMutexLocker lock(&m_mutex);
     return m_deviceToken;
 }
 
-std::optional<QString> DesktopPushMessaging::registrationToken(const QByteArray& deviceToken)
-{
+std::optional<QString> DesktopPushMessaging::registrationToken(const QByteArray& deviceToken) {
     if (deviceToken.isEmpty())
         return std::nullopt;
     const QByteArray mac = QMessageAuthenticationCode::hash(deviceToken, AppInfo::bundleIdentifier().toUtf8(),

@@ -19,16 +19,14 @@ StoreLookupClient::StoreLookupClient(QUrl address, QList<QSslCertificate> extraA
     , m_address(std::move(address))
     , m_extraAuthorities(std::move(extraAuthorities))
     , m_timeoutMs(timeoutMs)
-    , m_network(new QNetworkAccessManager(this))
-{
-}
+    , m_network(new QNetworkAccessManager(this)) {}
 
-void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> answer)
-{
+void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> answer) {
     if (m_address.scheme() != QLatin1String("https") || m_address.host().isEmpty()) {
-        qCWarning(lookupLog) << "Store lookup address is not an https address:" << m_address.toDisplayString();
-        QMetaObject::invokeMethod(this, [answer = std::move(answer)] { answer(std::nullopt); },
-                                  Qt::QueuedConnection);
+        qCWarning(lookupLog) << "Store lookup address is not an https address:"
+                             << m_address.toDisplayString();
+        QMetaObject::invokeMethod(
+            this, [answer = std::move(answer)] { answer(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     QUrl url = m_address;
@@ -54,8 +52,8 @@ void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> an
     connect(reply, &QNetworkReply::finished, this, [reply, answer = std::move(answer)] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299
-            || reply->bytesAvailable() > maximumAnswerBytes) {
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 ||
+            reply->bytesAvailable() > maximumAnswerBytes) {
             qCInfo(lookupLog).noquote() << "Store lookup failed:" << status << reply->errorString();
             answer(std::nullopt);
             return;
@@ -64,7 +62,6 @@ void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> an
     });
 }
 
-QList<QSslCertificate> StoreLookupClient::certificatesFromFile(const QString& path)
-{
+QList<QSslCertificate> StoreLookupClient::certificatesFromFile(const QString& path) {
     return QSslCertificate::fromPath(path, QSsl::Pem);
 }

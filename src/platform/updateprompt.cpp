@@ -16,8 +16,7 @@
 namespace {
 Q_LOGGING_CATEGORY(updateLog, "lumivex.update")
 
-std::optional<QList<qulonglong>> versionComponents(const QString& version)
-{
+std::optional<QList<qulonglong>> versionComponents(const QString& version) {
     const QStringList parts = version.trimmed().split(QLatin1Char('.'));
     QList<qulonglong> numbers;
     for (const QString& part : parts) {
@@ -32,8 +31,7 @@ std::optional<QList<qulonglong>> versionComponents(const QString& version)
 }
 } // namespace
 
-std::optional<int> compareVersions(const QString& left, const QString& right)
-{
+std::optional<int> compareVersions(const QString& left, const QString& right) {
     const auto a = versionComponents(left);
     const auto b = versionComponents(right);
     if (!a || !b)
@@ -48,8 +46,7 @@ std::optional<int> compareVersions(const QString& left, const QString& right)
     return 0;
 }
 
-std::optional<StoreVersionInfo> StoreVersionInfo::parse(const QByteArray& json)
-{
+std::optional<StoreVersionInfo> StoreVersionInfo::parse(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -69,14 +66,14 @@ std::optional<StoreVersionInfo> StoreVersionInfo::parse(const QByteArray& json)
     info.version = version.toString().trimmed();
     info.releaseDate = QDateTime::fromString(released.toString(), Qt::ISODate);
     info.storeUrl = QUrl(page.toString(), QUrl::StrictMode);
-    if (!compareVersions(info.version, info.version) || !info.releaseDate.isValid() || !info.storeUrl.isValid()
-        || info.storeUrl.scheme() != QLatin1String("https") || info.storeUrl.host().isEmpty())
+    if (!compareVersions(info.version, info.version) || !info.releaseDate.isValid() ||
+        !info.storeUrl.isValid() || info.storeUrl.scheme() != QLatin1String("https") ||
+        info.storeUrl.host().isEmpty())
         return std::nullopt;
     return info;
 }
 
-UpdateAlert UpdateAlert::make(const QString& appName, const StoreVersionInfo& info)
-{
+UpdateAlert UpdateAlert::make(const QString& appName, const StoreVersionInfo& info) {
     UpdateAlert alert;
     alert.title = QStringLiteral("Update Available");
     alert.message = QStringLiteral("A new version of %1 is available. Please update to version %2 now.")
@@ -91,8 +88,7 @@ UpdateAlert UpdateAlert::make(const QString& appName, const StoreVersionInfo& in
 
 UpdateRules::Decision UpdateRules::decide(const QString& installedVersion, const StoreVersionInfo& store,
                                           const QDateTime& now, const std::optional<QString>& skippedVersion,
-                                          const std::optional<QDateTime>& lastAlertDate) const
-{
+                                          const std::optional<QDateTime>& lastAlertDate) const {
     const std::optional<int> order = compareVersions(store.version, installedVersion);
     if (!order || !store.releaseDate.isValid())
         return Decision::LookupFailed;
@@ -105,8 +101,8 @@ UpdateRules::Decision UpdateRules::decide(const QString& installedVersion, const
         return Decision::Skipped;
     // A date after now cannot be a past alert (the clock was moved back); it does not
     // hold the alert back.
-    if (lastAlertDate && lastAlertDate->isValid() && *lastAlertDate <= now
-        && lastAlertDate->secsTo(now) < alertIntervalDays * secondsPerDay)
+    if (lastAlertDate && lastAlertDate->isValid() && *lastAlertDate <= now &&
+        lastAlertDate->secsTo(now) < alertIntervalDays * secondsPerDay)
         return Decision::AlertedRecently;
     return Decision::ShowAlert;
 }
@@ -114,16 +110,14 @@ UpdateRules::Decision UpdateRules::decide(const QString& installedVersion, const
 StoreUpdatePrompt::StoreUpdatePrompt(AppLifecycle& lifecycle, Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_lifecycle(lifecycle)
-    , m_deps(std::move(dependencies))
-{
+    , m_deps(std::move(dependencies)) {
     if (m_deps.installedVersion.isEmpty())
         m_deps.installedVersion = AppInfo::shortVersion();
     if (m_deps.appName.isEmpty())
         m_deps.appName = AppInfo::displayName();
 }
 
-void StoreUpdatePrompt::start(CheckMode mode)
-{
+void StoreUpdatePrompt::start(CheckMode mode) {
     if (m_started) {
         qCWarning(updateLog) << "The update prompt is already started; the second start is ignored";
         return;
@@ -136,8 +130,7 @@ void StoreUpdatePrompt::start(CheckMode mode)
         checkNow();
 }
 
-void StoreUpdatePrompt::checkNow()
-{
+void StoreUpdatePrompt::checkNow() {
     if (m_checking || !m_deps.lookup)
         return;
     m_checking = true;
@@ -148,8 +141,7 @@ void StoreUpdatePrompt::checkNow()
     });
 }
 
-void StoreUpdatePrompt::handleLookup(const std::optional<QByteArray>& body)
-{
+void StoreUpdatePrompt::handleLookup(const std::optional<QByteArray>& body) {
     m_checking = false;
     const std::optional<StoreVersionInfo> info = body ? StoreVersionInfo::parse(*body) : std::nullopt;
     if (!info) {
@@ -159,9 +151,9 @@ void StoreUpdatePrompt::handleLookup(const std::optional<QByteArray>& body)
     }
     UserDefaults& store = defaults();
     const QDateTime current = now();
-    UpdateRules::Decision decision = m_deps.rules.decide(m_deps.installedVersion, *info, current,
-                                                         store.string(storedSkippedVersionKey()),
-                                                         store.date(storedVersionCheckDateKey()));
+    UpdateRules::Decision decision =
+        m_deps.rules.decide(m_deps.installedVersion, *info, current, store.string(storedSkippedVersionKey()),
+                            store.date(storedVersionCheckDateKey()));
     // One alert at a time, however often the app is activated meanwhile.
     if (decision == UpdateRules::Decision::ShowAlert && m_alertShown)
         decision = UpdateRules::Decision::AlertedRecently;
@@ -178,8 +170,7 @@ void StoreUpdatePrompt::handleLookup(const std::optional<QByteArray>& body)
     emit checked(decision);
 }
 
-void StoreUpdatePrompt::handleChoice(UpdateAlertChoice choice, const UpdateAlert& alert)
-{
+void StoreUpdatePrompt::handleChoice(UpdateAlertChoice choice, const UpdateAlert& alert) {
     m_alertShown = false;
     switch (choice) {
     case UpdateAlertChoice::Update:
@@ -194,12 +185,10 @@ void StoreUpdatePrompt::handleChoice(UpdateAlertChoice choice, const UpdateAlert
     }
 }
 
-UserDefaults& StoreUpdatePrompt::defaults() const
-{
+UserDefaults& StoreUpdatePrompt::defaults() const {
     return m_deps.defaults ? *m_deps.defaults : UserDefaults::standard();
 }
 
-QDateTime StoreUpdatePrompt::now() const
-{
+QDateTime StoreUpdatePrompt::now() const {
     return m_deps.clock ? m_deps.clock() : QDateTime::currentDateTimeUtc();
 }

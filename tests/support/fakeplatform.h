@@ -35,11 +35,13 @@ private:
 // thread of the double's own, as the real centre's do.
 class RecordingNotificationCenter final : public NotificationCenter {
 public:
-    explicit RecordingNotificationCenter(CallLog& log) : m_log(log) {}
+    explicit RecordingNotificationCenter(CallLog& log)
+        : m_log(log) {}
 
     void setDelegate(NotificationCenterDelegate* delegate) override;
     [[nodiscard]] NotificationCenterDelegate* delegate() const override { return m_delegate; }
-    void requestAuthorization(NotificationAuthorizationOptions options, AuthorizationHandler handler) override;
+    void requestAuthorization(NotificationAuthorizationOptions options,
+                              AuthorizationHandler handler) override;
     void getNotificationSettings(SettingsHandler handler) override;
     [[nodiscard]] int badgeNumber() const override { return m_badge; }
     void setBadgeNumber(int number) override;
@@ -62,7 +64,8 @@ private:
 // Answers each registration at once with `outcome`, recording the thread it was asked on.
 class RecordingRemoteNotifications final : public RemoteNotifications {
 public:
-    explicit RecordingRemoteNotifications(CallLog& log) : m_log(log) {}
+    explicit RecordingRemoteNotifications(CallLog& log)
+        : m_log(log) {}
     void registerForRemoteNotifications(std::function<void(Outcome)> completion) override;
 
     Outcome outcome = QByteArray::fromHex("00112233445566778899aabbccddeeff");
@@ -74,7 +77,8 @@ private:
 
 class RecordingPushMessaging final : public PushMessaging {
 public:
-    explicit RecordingPushMessaging(CallLog& log) : m_log(log) {}
+    explicit RecordingPushMessaging(CallLog& log)
+        : m_log(log) {}
     void setDelegate(PushMessagingDelegate* delegate) override;
     [[nodiscard]] PushMessagingDelegate* delegate() const override { return m_delegate; }
     void setDeviceToken(const QByteArray& deviceToken) override;
@@ -88,7 +92,8 @@ private:
 
 class RecordingInstallAttribution final : public InstallAttribution {
 public:
-    explicit RecordingInstallAttribution(CallLog& log) : m_log(log) {}
+    explicit RecordingInstallAttribution(CallLog& log)
+        : m_log(log) {}
     void start(const AttributionConfig& config) override;
 
 private:
@@ -97,7 +102,8 @@ private:
 
 class RecordingUpdatePrompt final : public UpdatePrompt {
 public:
-    explicit RecordingUpdatePrompt(CallLog& log) : m_log(log) {}
+    explicit RecordingUpdatePrompt(CallLog& log)
+        : m_log(log) {}
     void start(CheckMode mode) override;
 
 private:

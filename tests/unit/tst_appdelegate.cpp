@@ -21,8 +21,7 @@ struct Fixture {
     RecordingUpdatePrompt updatePrompt{log};
     AppDelegate delegate{unreachableNetworkManager(), services(messaging)};
 
-    LaunchServices services(PushMessaging& client)
-    {
+    LaunchServices services(PushMessaging& client) {
         return LaunchServices{
             .configurePlatformServices = [this] { log.add(QStringLiteral("configure")); },
             .notificationCenter = notificationCenter,
@@ -34,7 +33,9 @@ struct Fixture {
     }
 };
 
-QVariantMap payloadFromJson(const QByteArray& json) { return QJsonDocument::fromJson(json).toVariant().toMap(); }
+QVariantMap payloadFromJson(const QByteArray& json) {
+    return QJsonDocument::fromJson(json).toVariant().toMap();
+}
 
 } // namespace
 
@@ -42,20 +43,17 @@ class TestAppDelegate : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
+    void init() {
         TestConfig::install();
         m_console = std::make_unique<ConsoleCapture>();
         m_keychain = std::make_unique<ScopedKeychain>();
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_keychain.reset();
         m_console.reset();
     }
 
-    void launchStartsServicesInOrder()
-    {
+    void launchStartsServicesInOrder() {
         Fixture f;
         QVERIFY(f.delegate.didFinishLaunchingWithOptions());
         QCOMPARE(f.log.calls(), (QStringList{
@@ -74,18 +72,17 @@ private slots:
         QCOMPARE(f.log.count("remoteNotifications.register"), 0);
     }
 
-    void everyAuthorizationAnswerRegisters_data()
-    {
+    void everyAuthorizationAnswerRegisters_data() {
         QTest::addColumn<bool>("granted");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("granted") << true << QString() << QStringList{};
         QTest::newRow("denied") << false << QString() << QStringList{};
-        QTest::newRow("failed") << false << "The dialog could not be shown."
-                                << QStringList{"Error requesting notification authorization: The dialog could not be shown."};
+        QTest::newRow("failed")
+            << false << "The dialog could not be shown."
+            << QStringList{"Error requesting notification authorization: The dialog could not be shown."};
     }
-    void everyAuthorizationAnswerRegisters()
-    {
+    void everyAuthorizationAnswerRegisters() {
         QFETCH(bool, granted);
         QFETCH(QString, error);
         QFETCH(QStringList, lines);
@@ -93,9 +90,11 @@ private slots:
         f.delegate.didFinishLaunchingWithOptions();
         f.log.clear();
 
-        f.notificationCenter.answer(granted, error.isEmpty() ? std::nullopt : std::optional(PlatformError{error}));
-        QTRY_COMPARE(f.log.calls(), (QStringList{"remoteNotifications.register",
-                                                 "messaging.setDeviceToken(00112233445566778899aabbccddeeff)"}));
+        f.notificationCenter.answer(granted,
+                                    error.isEmpty() ? std::nullopt : std::optional(PlatformError{error}));
+        QTRY_COMPARE(f.log.calls(),
+                     (QStringList{"remoteNotifications.register",
+                                  "messaging.setDeviceToken(00112233445566778899aabbccddeeff)"}));
         // The answer came on the centre's thread; the registration ran on the main thread.
         QVERIFY(f.notificationCenter.answerThread() != QThread::currentThread());
         QCOMPARE(f.remoteNotifications.registeredOn.load(), QThread::currentThread());
@@ -103,8 +102,7 @@ private slots:
     }
 
     // A user who says no still ends with a registration token in the keychain.
-    void denialStillStoresRegistrationToken()
-    {
+    void denialStillStoresRegistrationToken() {
         PlatformServices::markConfiguredForTesting();
         CallLog log;
         RecordingNotificationCenter center(log);
@@ -117,14 +115,14 @@ private slots:
         delegate.didFinishLaunchingWithOptions();
 
         center.answer(false);
-        const QString expected = *DesktopPushMessaging::registrationToken(std::get<QByteArray>(remote.outcome));
+        const QString expected =
+            *DesktopPushMessaging::registrationToken(std::get<QByteArray>(remote.outcome));
         QTRY_COMPARE(UserHelper::shared().pushToken(), expected);
         QCOMPARE(messaging.deviceToken(), std::get<QByteArray>(remote.outcome));
         QCOMPARE(m_console->lines(), QStringList{"FCM Token: " + expected});
     }
 
-    void registrationFailureIsPrintedOnly()
-    {
+    void registrationFailureIsPrintedOnly() {
         Fixture f;
         f.remoteNotifications.outcome = PlatformError{QStringLiteral("No push service.")};
         f.delegate.didFinishLaunchingWithOptions();
@@ -133,11 +131,11 @@ private slots:
         QTRY_COMPARE(f.log.calls(), QStringList{"remoteNotifications.register"});
         QCoreApplication::processEvents();
         QCOMPARE(f.log.calls(), QStringList{"remoteNotifications.register"});
-        QCOMPARE(m_console->lines(), QStringList{"Failed to register for remote notifications: No push service."});
+        QCOMPARE(m_console->lines(),
+                 QStringList{"Failed to register for remote notifications: No push service."});
     }
 
-    void pushToken_data()
-    {
+    void pushToken_data() {
         QTest::addColumn<std::optional<QString>>("token");
         QTest::addColumn<bool>("refuseWrites");
         QTest::addColumn<QString>("stored");
@@ -148,8 +146,7 @@ private slots:
         QTest::newRow("keychain refuses") << std::optional<QString>("fresh-token") << true << "old-token"
                                           << QStringList{"FCM Token: fresh-token"};
     }
-    void pushToken()
-    {
+    void pushToken() {
         QFETCH(std::optional<QString>, token);
         QFETCH(bool, refuseWrites);
         QFETCH(QString, stored);
@@ -163,19 +160,18 @@ private slots:
         QCOMPARE(m_console->lines(), lines);
     }
 
-    void foregroundNotificationIsNotPresented()
-    {
+    void foregroundNotificationIsNotPresented() {
         Fixture f;
         f.notificationCenter.setBadgeNumber(4);
         std::optional<NotificationPresentationOptions> options;
-        f.delegate.willPresentNotification(Notification{"id", "title", "body", {{"aps", QVariantMap{{"badge", 9}}}}},
-                                           [&](NotificationPresentationOptions given) { options = given; });
+        f.delegate.willPresentNotification(
+            Notification{"id", "title", "body", {{"aps", QVariantMap{{"badge", 9}}}}},
+            [&](NotificationPresentationOptions given) { options = given; });
         QCOMPARE(options, std::optional<NotificationPresentationOptions>(0));
         QCOMPARE(f.notificationCenter.badgeNumber(), 4);
     }
 
-    void remoteNotificationBadge_data()
-    {
+    void remoteNotificationBadge_data() {
         QTest::addColumn<QVariantMap>("payload");
         QTest::addColumn<int>("badge");
         QTest::newRow("badge 3") << payloadFromJson(jsonText("{'aps': {'badge': 3}}")) << 3;
@@ -190,14 +186,14 @@ private slots:
         QTest::newRow("native integer") << QVariantMap{{"aps", QVariantMap{{"badge", 12}}}} << 12;
         QTest::newRow("native hash") << QVariantMap{{"aps", QVariantHash{{"badge", qint64(7)}}}} << 7;
     }
-    void remoteNotificationBadge()
-    {
+    void remoteNotificationBadge() {
         QFETCH(QVariantMap, payload);
         QFETCH(int, badge);
         Fixture f;
         f.notificationCenter.setBadgeNumber(5);
         std::optional<BackgroundFetchResult> result;
-        f.delegate.didReceiveRemoteNotification(payload, [&](BackgroundFetchResult given) { result = given; });
+        f.delegate.didReceiveRemoteNotification(payload,
+                                                [&](BackgroundFetchResult given) { result = given; });
         QCOMPARE(f.notificationCenter.badgeNumber(), badge);
         QCOMPARE(result, std::optional(BackgroundFetchResult::NewData));
         QCOMPARE(m_console->lines().size(), 1); // the payload itself
@@ -206,8 +202,7 @@ private slots:
     }
 
     // An authorisation answer that comes after the delegate is gone is dropped safely.
-    void lateAnswerAfterDelegateIsGone()
-    {
+    void lateAnswerAfterDelegateIsGone() {
         CallLog log;
         RecordingNotificationCenter center(log);
         RecordingRemoteNotifications remote(log);

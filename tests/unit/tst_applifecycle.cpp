@@ -8,8 +8,7 @@ namespace {
 // Every signal of the lifecycle as one text, in order.
 struct EventLog {
     QStringList events;
-    explicit EventLog(AppLifecycle& lifecycle)
-    {
+    explicit EventLog(AppLifecycle& lifecycle) {
         QObject::connect(&lifecycle, &AppLifecycle::didBecomeActive, [this] { events << "active"; });
         QObject::connect(&lifecycle, &AppLifecycle::willEnterForeground, [this] { events << "foreground"; });
         QObject::connect(&lifecycle, &AppLifecycle::willResignActive, [this] { events << "resign"; });
@@ -17,8 +16,7 @@ struct EventLog {
     }
 };
 
-Qt::ApplicationState stateNamed(const QString& name)
-{
+Qt::ApplicationState stateNamed(const QString& name) {
     if (name == "active")
         return Qt::ApplicationActive;
     if (name == "inactive")
@@ -34,8 +32,7 @@ class TestAppLifecycle : public QObject {
     Q_OBJECT
 
 private slots:
-    void transitions_data()
-    {
+    void transitions_data() {
         QTest::addColumn<QStringList>("states");
         QTest::addColumn<QStringList>("events");
         QTest::newRow("launch is not a return to the foreground")
@@ -55,11 +52,10 @@ private slots:
         QTest::newRow("repeated states say nothing")
             << QStringList{"active", "active", "hidden", "suspended", "active"}
             << QStringList{"active", "resign", "background", "foreground", "active"};
-        QTest::newRow("launched hidden") << QStringList{"hidden", "active"}
-                                         << QStringList{"background", "foreground", "active"};
+        QTest::newRow("launched hidden")
+            << QStringList{"hidden", "active"} << QStringList{"background", "foreground", "active"};
     }
-    void transitions()
-    {
+    void transitions() {
         QFETCH(QStringList, states);
         QFETCH(QStringList, events);
         AppLifecycle lifecycle;
@@ -69,8 +65,7 @@ private slots:
         QCOMPARE(log.events, events);
     }
 
-    void stateFollowsQt()
-    {
+    void stateFollowsQt() {
         AppLifecycle lifecycle;
         QCOMPARE(lifecycle.state(), AppLifecycle::State::Launching);
         lifecycle.handleApplicationState(Qt::ApplicationActive);
@@ -83,8 +78,7 @@ private slots:
 
     // Window systems that keep the application inactive while its window is minimised
     // still give a return to the foreground.
-    void minimisedWindowCountsAsHidden()
-    {
+    void minimisedWindowCountsAsHidden() {
         AppLifecycle lifecycle;
         EventLog log(lifecycle);
         lifecycle.handleApplicationState(Qt::ApplicationActive);

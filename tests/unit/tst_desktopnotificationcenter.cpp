@@ -16,20 +16,17 @@ struct Answer {
 struct Answers {
     QMutex mutex;
     QList<Answer> list;
-    NotificationCenter::AuthorizationHandler handler()
-    {
+    NotificationCenter::AuthorizationHandler handler() {
         return [this](bool granted, std::optional<PlatformError> error) {
             QMutexLocker lock(&mutex);
             list.append({granted, error, QThread::currentThread()});
         };
     }
-    qsizetype size()
-    {
+    qsizetype size() {
         QMutexLocker lock(&mutex);
         return list.size();
     }
-    Answer at(qsizetype i)
-    {
+    Answer at(qsizetype i) {
         QMutexLocker lock(&mutex);
         return list.at(i);
     }
@@ -40,8 +37,7 @@ struct ScriptedAsker {
     bool allowed = true;
     int asked = 0;
     NotificationAuthorizationOptions options = 0;
-    DesktopNotificationCenter::Asker asker()
-    {
+    DesktopNotificationCenter::Asker asker() {
         return [this](NotificationAuthorizationOptions given, std::function<void(bool)> answer) {
             ++asked;
             options = given;
@@ -59,15 +55,13 @@ class TestDesktopNotificationCenter : public QObject {
     Q_OBJECT
 
 private slots:
-    void askedOnceAndRemembered_data()
-    {
+    void askedOnceAndRemembered_data() {
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<NotificationAuthorizationStatus>("status");
         QTest::newRow("allowed") << true << NotificationAuthorizationStatus::Authorized;
         QTest::newRow("refused") << false << NotificationAuthorizationStatus::Denied;
     }
-    void askedOnceAndRemembered()
-    {
+    void askedOnceAndRemembered() {
         QFETCH(bool, allowed);
         QFETCH(NotificationAuthorizationStatus, status);
         QTemporaryDir dir;
@@ -94,8 +88,7 @@ private slots:
     }
 
     // Requests made while the question is open get its answer; the user is asked once.
-    void concurrentRequestsShareOneQuestion()
-    {
+    void concurrentRequestsShareOneQuestion() {
         QTemporaryDir dir;
         std::function<void(bool)> pendingAnswer;
         int asked = 0;
@@ -118,8 +111,7 @@ private slots:
         QCOMPARE(center.authorizationStatus(), NotificationAuthorizationStatus::Authorized);
     }
 
-    void nobodyToAskIsAnError()
-    {
+    void nobodyToAskIsAnError() {
         QTemporaryDir dir;
         DesktopNotificationCenter center({}, dir.filePath("platform.ini"));
         Answers answers;
@@ -131,8 +123,7 @@ private slots:
         QCOMPARE(center.authorizationStatus(), NotificationAuthorizationStatus::NotDetermined);
     }
 
-    void settingsReportTheStatus_data()
-    {
+    void settingsReportTheStatus_data() {
         QTest::addColumn<std::optional<NotificationAuthorizationStatus>>("stored");
         QTest::addColumn<NotificationAuthorizationStatus>("reported");
         QTest::addColumn<bool>("granted");
@@ -143,8 +134,7 @@ private slots:
         QTest::newRow("provisional") << std::optional(S::Provisional) << S::Provisional << true;
         QTest::newRow("ephemeral") << std::optional(S::Ephemeral) << S::Ephemeral << true;
     }
-    void settingsReportTheStatus()
-    {
+    void settingsReportTheStatus() {
         QFETCH(std::optional<NotificationAuthorizationStatus>, stored);
         QFETCH(NotificationAuthorizationStatus, reported);
         QFETCH(bool, granted);
@@ -161,7 +151,10 @@ private slots:
             settings = given;
             thread = QThread::currentThread();
         });
-        QTRY_VERIFY([&] { QMutexLocker lock(&mutex); return settings.has_value(); }());
+        QTRY_VERIFY([&] {
+            QMutexLocker lock(&mutex);
+            return settings.has_value();
+        }());
         QCOMPARE(settings->authorizationStatus, reported);
         QVERIFY(thread != QThread::currentThread());
 
@@ -173,8 +166,7 @@ private slots:
         }
     }
 
-    void unreadableStoredStatusIsNotDetermined()
-    {
+    void unreadableStoredStatusIsNotDetermined() {
         QTemporaryDir dir;
         {
             QSettings store(dir.filePath("platform.ini"), QSettings::IniFormat);
@@ -184,15 +176,15 @@ private slots:
         QCOMPARE(center.authorizationStatus(), NotificationAuthorizationStatus::NotDetermined);
     }
 
-    void badgeAndDelegateAreKept()
-    {
+    void badgeAndDelegateAreKept() {
         QTemporaryDir dir;
         DesktopNotificationCenter center({}, dir.filePath("platform.ini"));
         QCOMPARE(center.badgeNumber(), 0);
         center.setBadgeNumber(3);
         QCOMPARE(center.badgeNumber(), 3);
         struct Quiet final : NotificationCenterDelegate {
-            void willPresentNotification(const Notification&, std::function<void(NotificationPresentationOptions)>) override {}
+            void willPresentNotification(const Notification&,
+                                         std::function<void(NotificationPresentationOptions)>) override {}
         } delegate;
         center.setDelegate(&delegate);
         QCOMPARE(center.delegate(), &delegate);

@@ -7,19 +7,22 @@ class TestInstallAttribution : public QObject {
     Q_OBJECT
 
 private slots:
-    void start_data()
-    {
+    void start_data() {
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("environment");
         QTest::addColumn<bool>("started");
-        QTest::newRow("production") << "abcdef123456" << "production" << true;
-        QTest::newRow("sandbox") << "abcdef123456" << "sandbox" << true;
-        QTest::newRow("short token") << "abc123" << "production" << false;
-        QTest::newRow("uppercase token") << "ABCDEF123456" << "production" << false;
-        QTest::newRow("unknown environment") << "abcdef123456" << "staging" << false;
+        QTest::newRow("production") << "abcdef123456"
+                                    << "production" << true;
+        QTest::newRow("sandbox") << "abcdef123456"
+                                 << "sandbox" << true;
+        QTest::newRow("short token") << "abc123"
+                                     << "production" << false;
+        QTest::newRow("uppercase token") << "ABCDEF123456"
+                                         << "production" << false;
+        QTest::newRow("unknown environment") << "abcdef123456"
+                                             << "staging" << false;
     }
-    void start()
-    {
+    void start() {
         QFETCH(QString, token);
         QFETCH(QString, environment);
         QFETCH(bool, started);
@@ -32,8 +35,7 @@ private slots:
             QCOMPARE(attribution.startedConfig(), std::optional(AttributionConfig{token, environment}));
     }
 
-    void secondStartIsIgnored()
-    {
+    void secondStartIsIgnored() {
         DesktopInstallAttribution attribution;
         attribution.start({"abcdef123456", "production"});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already started"));
@@ -42,8 +44,7 @@ private slots:
     }
 
     // The token identifies the app to the service; the log says that it started, not with what.
-    void tokenStaysOutOfTheLog()
-    {
+    void tokenStaysOutOfTheLog() {
         DesktopInstallAttribution attribution;
         QTest::failOnWarning(QRegularExpression("abcdef123456"));
         QTest::ignoreMessage(QtInfoMsg, "Install attribution started in the production environment");

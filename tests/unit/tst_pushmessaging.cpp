@@ -11,15 +11,13 @@ namespace {
 struct TokenRecorder final : PushMessagingDelegate {
     QList<std::optional<QString>> tokens;
     QList<QThread*> threads;
-    void didReceivePushToken(const std::optional<QString>& token) override
-    {
+    void didReceivePushToken(const std::optional<QString>& token) override {
         tokens.append(token);
         threads.append(QThread::currentThread());
     }
 };
 
-RemoteNotifications::Outcome registerOnce(RemoteNotifications& remote)
-{
+RemoteNotifications::Outcome registerOnce(RemoteNotifications& remote) {
     std::optional<RemoteNotifications::Outcome> outcome;
     remote.registerForRemoteNotifications([&](RemoteNotifications::Outcome given) { outcome = given; });
     for (int turn = 0; turn < 500 && !outcome; ++turn)
@@ -36,8 +34,7 @@ class TestPushMessaging : public QObject {
 private slots:
     void initTestCase() { PlatformServices::markConfiguredForTesting(); }
 
-    void deviceTokenStaysAcrossLaunches()
-    {
+    void deviceTokenStaysAcrossLaunches() {
         QTemporaryDir dir;
         const QString store = dir.filePath("folder/platform.ini");
         DesktopRemoteNotifications first(store);
@@ -54,8 +51,7 @@ private slots:
         QVERIFY(registerOnce(otherDevice) != token);
     }
 
-    void answersOnLaterMainLoopTurn()
-    {
+    void answersOnLaterMainLoopTurn() {
         QTemporaryDir dir;
         DesktopRemoteNotifications remote(dir.filePath("platform.ini"));
         bool answered = false;
@@ -64,8 +60,7 @@ private slots:
         QTRY_VERIFY(answered);
     }
 
-    void storeThatCannotBeWrittenIsAnError()
-    {
+    void storeThatCannotBeWrittenIsAnError() {
         QTemporaryDir dir;
         QFile blocker(dir.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -76,8 +71,7 @@ private slots:
         QVERIFY(!std::get<PlatformError>(outcome).localizedDescription.isEmpty());
     }
 
-    void registrationTokenComesOnMainThread()
-    {
+    void registrationTokenComesOnMainThread() {
         DesktopPushMessaging messaging;
         TokenRecorder recorder;
         messaging.setDelegate(&recorder);
@@ -90,7 +84,8 @@ private slots:
         worker.start();
         QObject context;
         context.moveToThread(&worker);
-        QMetaObject::invokeMethod(&context, [&] { messaging.setDeviceToken(device); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&] { messaging.setDeviceToken(device); }, Qt::BlockingQueuedConnection);
         worker.quit();
         worker.wait();
 
@@ -100,19 +95,19 @@ private slots:
         QCOMPARE(messaging.deviceToken(), device);
     }
 
-    void registrationTokenFollowsDeviceToken()
-    {
+    void registrationTokenFollowsDeviceToken() {
         const QByteArray a = QByteArray::fromHex("0102030405060708");
         const QByteArray b = QByteArray::fromHex("0102030405060709");
         QCOMPARE(DesktopPushMessaging::registrationToken(a), DesktopPushMessaging::registrationToken(a));
         QVERIFY(DesktopPushMessaging::registrationToken(a) != DesktopPushMessaging::registrationToken(b));
         QVERIFY(!DesktopPushMessaging::registrationToken(QByteArray()));
         // Safe in headers and form fields as it stands.
-        QVERIFY(QRegularExpression("^[A-Za-z0-9_-]{43}$").match(*DesktopPushMessaging::registrationToken(a)).hasMatch());
+        QVERIFY(QRegularExpression("^[A-Za-z0-9_-]{43}$")
+                    .match(*DesktopPushMessaging::registrationToken(a))
+                    .hasMatch());
     }
 
-    void noDelegateNoCall()
-    {
+    void noDelegateNoCall() {
         DesktopPushMessaging messaging;
         TokenRecorder recorder;
         messaging.setDelegate(&recorder);

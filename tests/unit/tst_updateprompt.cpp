@@ -15,8 +15,8 @@ namespace {
 const QDateTime kNow = QDateTime(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
 const QUrl kStorePage(QStringLiteral("https://apps.example.com/app/lumivex/id1000000001"));
 
-QByteArray lookupAnswer(const QString& version, const QDateTime& released, const QString& page = kStorePage.toString())
-{
+QByteArray lookupAnswer(const QString& version, const QDateTime& released,
+                        const QString& page = kStorePage.toString()) {
     QJsonObject result{{"version", version},
                        {"currentVersionReleaseDate", released.toString(Qt::ISODate)},
                        {"trackViewUrl", page}};
@@ -36,7 +36,11 @@ struct Fixture {
 
     explicit Fixture(UserDefaults& defaults, const QString& installed = QStringLiteral("1.0.0"))
         : prompt(lifecycle, StoreUpdatePrompt::Dependencies{
-                                .lookup = [this](auto reply) { ++lookups; reply(answer); },
+                                .lookup =
+                                    [this](auto reply) {
+                                        ++lookups;
+                                        reply(answer);
+                                    },
                                 .presenter = &presenter,
                                 .openUrl = [this](const QUrl& url) { opened.append(url); },
                                 .clock = [this] { return now; },
@@ -44,9 +48,7 @@ struct Fixture {
                                 .installedVersion = installed,
                                 .appName = QStringLiteral("Lumivex"),
                                 .rules = {},
-                            })
-    {
-    }
+                            }) {}
 };
 
 } // namespace
@@ -55,32 +57,39 @@ class TestUpdatePrompt : public QObject {
     Q_OBJECT
 
 private slots:
-    void compareVersions_data()
-    {
+    void compareVersions_data() {
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
         QTest::addColumn<std::optional<int>>("expected");
-        QTest::newRow("newer minor") << "1.10" << "1.9" << std::optional(1);
-        QTest::newRow("older patch") << "1.2.3" << "1.2.10" << std::optional(-1);
-        QTest::newRow("missing component is 0") << "1.0" << "1.0.0" << std::optional(0);
-        QTest::newRow("longer is newer") << "1.0.1" << "1.0" << std::optional(1);
-        QTest::newRow("leading zeros") << "1.02" << "1.2" << std::optional(0);
-        QTest::newRow("major wins") << "2.0" << "1.99.99" << std::optional(1);
-        QTest::newRow("letters") << "1.2b" << "1.2" << std::optional<int>();
-        QTest::newRow("empty component") << "1..2" << "1.2" << std::optional<int>();
-        QTest::newRow("empty") << "" << "1.0" << std::optional<int>();
-        QTest::newRow("negative") << "-1" << "1" << std::optional<int>();
+        QTest::newRow("newer minor") << "1.10"
+                                     << "1.9" << std::optional(1);
+        QTest::newRow("older patch") << "1.2.3"
+                                     << "1.2.10" << std::optional(-1);
+        QTest::newRow("missing component is 0") << "1.0"
+                                                << "1.0.0" << std::optional(0);
+        QTest::newRow("longer is newer") << "1.0.1"
+                                         << "1.0" << std::optional(1);
+        QTest::newRow("leading zeros") << "1.02"
+                                       << "1.2" << std::optional(0);
+        QTest::newRow("major wins") << "2.0"
+                                    << "1.99.99" << std::optional(1);
+        QTest::newRow("letters") << "1.2b"
+                                 << "1.2" << std::optional<int>();
+        QTest::newRow("empty component") << "1..2"
+                                         << "1.2" << std::optional<int>();
+        QTest::newRow("empty") << ""
+                               << "1.0" << std::optional<int>();
+        QTest::newRow("negative") << "-1"
+                                  << "1" << std::optional<int>();
     }
-    void compareVersions()
-    {
+    void compareVersions() {
         QFETCH(QString, left);
         QFETCH(QString, right);
         QFETCH(std::optional<int>, expected);
         QCOMPARE(::compareVersions(left, right), expected);
     }
 
-    void parseLookup_data()
-    {
+    void parseLookup_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("readable");
         const QDateTime released = kNow.addDays(-3);
@@ -88,14 +97,21 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("<html>") << false;
         QTest::newRow("no results") << jsonText("{'resultCount':0,'results':[]}") << false;
         QTest::newRow("result not object") << jsonText("{'resultCount':1,'results':[3]}") << false;
-        QTest::newRow("version a number") << jsonText("{'results':[{'version':2,'currentVersionReleaseDate':'2026-06-01T00:00:00Z','trackViewUrl':'https://a.example/x'}]}") << false;
+        QTest::newRow("version a number")
+            << jsonText("{'results':[{'version':2,'currentVersionReleaseDate':'2026-06-01T00:00:00Z','"
+                        "trackViewUrl':'https://a.example/x'}]}")
+            << false;
         QTest::newRow("version not dotted numbers") << lookupAnswer("beta", released) << false;
-        QTest::newRow("bad date") << jsonText("{'results':[{'version':'2.0','currentVersionReleaseDate':'yesterday','trackViewUrl':'https://a.example/x'}]}") << false;
-        QTest::newRow("store page not https") << lookupAnswer("1.2.0", released, "file:///etc/passwd") << false;
-        QTest::newRow("missing page") << jsonText("{'results':[{'version':'2.0','currentVersionReleaseDate':'2026-06-01T00:00:00Z'}]}") << false;
+        QTest::newRow("bad date") << jsonText("{'results':[{'version':'2.0','currentVersionReleaseDate':'"
+                                              "yesterday','trackViewUrl':'https://a.example/x'}]}")
+                                  << false;
+        QTest::newRow("store page not https")
+            << lookupAnswer("1.2.0", released, "file:///etc/passwd") << false;
+        QTest::newRow("missing page")
+            << jsonText("{'results':[{'version':'2.0','currentVersionReleaseDate':'2026-06-01T00:00:00Z'}]}")
+            << false;
     }
-    void parseLookup()
-    {
+    void parseLookup() {
         QFETCH(QByteArray, json);
         QFETCH(bool, readable);
         const std::optional<StoreVersionInfo> info = StoreVersionInfo::parse(json);
@@ -108,8 +124,7 @@ private slots:
     }
 
     // Each row: what the store says, what is stored, and whether the alert shows.
-    void rules_data()
-    {
+    void rules_data() {
         QTest::addColumn<QString>("installed");
         QTest::addColumn<QString>("storeVersion");
         QTest::addColumn<int>("releasedHoursAgo");
@@ -117,20 +132,30 @@ private slots:
         QTest::addColumn<int>("alertedHoursAgo"); // 0: never
         QTest::addColumn<UpdateRules::Decision>("decision");
         using D = UpdateRules::Decision;
-        QTest::newRow("newer, old enough") << "1.0.0" << "1.1.0" << 48 << "" << 0 << D::ShowAlert;
-        QTest::newRow("numeric components") << "1.9" << "1.10" << 48 << "" << 0 << D::ShowAlert;
-        QTest::newRow("same version") << "1.1.0" << "1.1" << 48 << "" << 0 << D::NotNewer;
-        QTest::newRow("store older") << "2.0.0" << "1.9.9" << 48 << "" << 0 << D::NotNewer;
-        QTest::newRow("released 23 hours ago") << "1.0.0" << "1.1.0" << 23 << "" << 0 << D::ReleasedTooRecently;
-        QTest::newRow("released exactly a day ago") << "1.0.0" << "1.1.0" << 24 << "" << 0 << D::ShowAlert;
-        QTest::newRow("this version skipped") << "1.0.0" << "1.1.0" << 48 << "1.1.0" << 0 << D::Skipped;
-        QTest::newRow("older version skipped") << "1.0.0" << "1.1.0" << 48 << "1.0.5" << 0 << D::ShowAlert;
-        QTest::newRow("alerted 23 hours ago") << "1.0.0" << "1.1.0" << 48 << "" << 23 << D::AlertedRecently;
-        QTest::newRow("alerted 25 hours ago") << "1.0.0" << "1.1.0" << 48 << "" << 25 << D::ShowAlert;
-        QTest::newRow("alert date in the future") << "1.0.0" << "1.1.0" << 48 << "" << -30 << D::ShowAlert;
+        QTest::newRow("newer, old enough") << "1.0.0"
+                                           << "1.1.0" << 48 << "" << 0 << D::ShowAlert;
+        QTest::newRow("numeric components") << "1.9"
+                                            << "1.10" << 48 << "" << 0 << D::ShowAlert;
+        QTest::newRow("same version") << "1.1.0"
+                                      << "1.1" << 48 << "" << 0 << D::NotNewer;
+        QTest::newRow("store older") << "2.0.0"
+                                     << "1.9.9" << 48 << "" << 0 << D::NotNewer;
+        QTest::newRow("released 23 hours ago") << "1.0.0"
+                                               << "1.1.0" << 23 << "" << 0 << D::ReleasedTooRecently;
+        QTest::newRow("released exactly a day ago") << "1.0.0"
+                                                    << "1.1.0" << 24 << "" << 0 << D::ShowAlert;
+        QTest::newRow("this version skipped") << "1.0.0"
+                                              << "1.1.0" << 48 << "1.1.0" << 0 << D::Skipped;
+        QTest::newRow("older version skipped") << "1.0.0"
+                                               << "1.1.0" << 48 << "1.0.5" << 0 << D::ShowAlert;
+        QTest::newRow("alerted 23 hours ago") << "1.0.0"
+                                              << "1.1.0" << 48 << "" << 23 << D::AlertedRecently;
+        QTest::newRow("alerted 25 hours ago") << "1.0.0"
+                                              << "1.1.0" << 48 << "" << 25 << D::ShowAlert;
+        QTest::newRow("alert date in the future") << "1.0.0"
+                                                  << "1.1.0" << 48 << "" << -30 << D::ShowAlert;
     }
-    void rules()
-    {
+    void rules() {
         QFETCH(QString, installed);
         QFETCH(QString, storeVersion);
         QFETCH(int, releasedHoursAgo);
@@ -155,8 +180,7 @@ private slots:
             QCOMPARE(scoped.defaults().date("StoredVersionCheckDate"), std::optional(kNow));
     }
 
-    void alertTexts()
-    {
+    void alertTexts() {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.answer = lookupAnswer("1.4.2", kNow.addDays(-2));
@@ -170,8 +194,7 @@ private slots:
         QCOMPARE(alert.skipButton, "Skip this version");
     }
 
-    void choices()
-    {
+    void choices() {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.answer = lookupAnswer("1.4.2", kNow.addDays(-2));
@@ -203,8 +226,7 @@ private slots:
     }
 
     // Only one alert stands at a time, even when the day passes while it is open.
-    void oneAlertAtATime()
-    {
+    void oneAlertAtATime() {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.answer = lookupAnswer("1.4.2", kNow.addDays(-2));
@@ -214,8 +236,7 @@ private slots:
         QCOMPARE(f.presenter.alerts.size(), 1);
     }
 
-    void checksAtEveryActivation()
-    {
+    void checksAtEveryActivation() {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.answer = std::nullopt; // the store cannot be reached
@@ -243,8 +264,7 @@ private slots:
         QCOMPARE(f.lookups, 4);
     }
 
-    void startWhileActiveChecksAtOnce()
-    {
+    void startWhileActiveChecksAtOnce() {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.lifecycle.handleApplicationState(Qt::ApplicationActive);
@@ -252,8 +272,7 @@ private slots:
         QCOMPARE(f.lookups, 1);
     }
 
-    void onDemandIgnoresActivation()
-    {
+    void onDemandIgnoresActivation() {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.prompt.start(UpdatePrompt::CheckMode::OnDemand);
@@ -262,8 +281,7 @@ private slots:
     }
 
     // A lookup still running when the app is activated again is not doubled.
-    void oneLookupAtATime()
-    {
+    void oneLookupAtATime() {
         ScopedUserDefaults scoped;
         AppLifecycle lifecycle;
         RecordingUpdateAlertPresenter presenter;
