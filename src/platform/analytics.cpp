@@ -1,6 +1,7 @@
 #include "analytics.h"
 
 #include "bundleinfo.h"
+#include "platformservices.h"
 #include "sharedinstance.h"
 
 #include <QDateTime>
@@ -77,12 +78,20 @@ QString FileAnalytics::defaultFilePath()
 namespace {
 SharedInstance<Analytics>& instance()
 {
-    static SharedInstance<Analytics> shared(
-        [] { return std::make_shared<FileAnalytics>(FileAnalytics::defaultFilePath()); });
+    static SharedInstance<Analytics> shared([] {
+        PlatformServices::requireConfigured("Analytics");
+        return std::make_shared<FileAnalytics>(FileAnalytics::defaultFilePath());
+    });
     return shared;
 }
 } // namespace
 
 Analytics& Analytics::shared() { return *instance().get(); }
 
-void Analytics::setSharedForTesting(std::shared_ptr<Analytics> analytics) { instance().set(std::move(analytics)); }
+void Analytics::setSharedForTesting(std::shared_ptr<Analytics> analytics)
+{
+    // A test that installs its own client has configured what it uses.
+    if (analytics)
+        PlatformServices::markConfiguredForTesting();
+    instance().set(std::move(analytics));
+}

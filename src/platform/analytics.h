@@ -14,8 +14,9 @@ public:
     virtual ~Analytics() = default;
     virtual void logEvent(const QString& name, const Parameters& parameters = {}) = 0;
 
-    // The client the app logs to. Tests install a capturing double; nullptr restores the
-    // default file-backed client.
+    // The client the app logs to, once PlatformServices::configure() has run. Tests install
+    // a capturing double (which counts as configured); nullptr restores the default
+    // file-backed client.
     static Analytics& shared();
     static void setSharedForTesting(std::shared_ptr<Analytics> analytics);
 };

@@ -155,3 +155,5 @@ AppConfig make()
 void install(const AppConfig& config) { AppConfig::setCurrent(config); }
 
 } // namespace TestConfig
+
+QByteArray jsonText(const char* singleQuoted) { return QByteArray(singleQuoted).replace('\'', '"'); }

@@ -105,3 +105,6 @@ AppConfig make();
 // Makes `make()` (with optional changes) the current configuration.
 void install(const AppConfig& config = make());
 } // namespace TestConfig
+
+// JSON written with single quotes for readable test tables: every ' becomes ".
+QByteArray jsonText(const char* singleQuoted);

@@ -1,0 +1,55 @@
+#include "applaunch.h"
+
+#include "platform/appconfig.h"
+#include "platform/platformservices.h"
+
+#include <QDesktopServices>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(launchLog, "lumivex.launch")
+}
+
+DesktopLaunchServices::DesktopLaunchServices(AppLifecycle& lifecycle, const Options& options)
+    : m_storeLookup(AppConfig::current().storeLookupUrl, options.extraAuthorities)
+    , m_updatePrompt(lifecycle,
+                     StoreUpdatePrompt::Dependencies{
+                         .lookup = [this](auto answer) { m_storeLookup.lookup(std::move(answer)); },
+                         .presenter = nullptr,
+                         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+                         .clock = {},
+                         .defaults = nullptr,
+                         .installedVersion = {},
+                         .appName = {},
+                         .rules = {},
+                     }) {}
+
+LaunchServices DesktopLaunchServices::services() {
+    return LaunchServices{
+        .configurePlatformServices = [] { PlatformServices::configure(); },
+        .notificationCenter = m_notificationCenter,
+        .remoteNotifications = m_remoteNotifications,
+        .messaging = m_messaging,
+        .installAttribution = m_installAttribution,
+        .updatePrompt = m_updatePrompt,
+    };
+}
+
+DesktopLaunchServices::Options DesktopLaunchServices::optionsFromEnvironment() {
+    Options options;
+    const QString path = qEnvironmentVariable(extraAuthoritiesVariable());
+    if (path.isEmpty())
+        return options;
+    options.extraAuthorities = StoreLookupClient::certificatesFromFile(path);
+    if (options.extraAuthorities.isEmpty())
+        qCWarning(launchLog).noquote()
+            << "No certificate could be read from" << path << "(" << extraAuthoritiesVariable() << ")";
+    return options;
+}
+
+std::unique_ptr<AppDelegate> launchAppDelegate(NetworkManager& networkManager,
+                                               DesktopLaunchServices& platform) {
+    auto delegate = std::make_unique<AppDelegate>(networkManager, platform.services());
+    delegate->didFinishLaunchingWithOptions();
+    return delegate;
+}
