@@ -22,7 +22,14 @@ DesktopLaunchServices::DesktopLaunchServices(AppLifecycle& lifecycle, const Opti
                          .installedVersion = {},
                          .appName = {},
                          .rules = {},
-                     }) {}
+                     }) {
+    NotificationCenter::setCurrent(&m_notificationCenter);
+}
+
+DesktopLaunchServices::~DesktopLaunchServices() {
+    if (NotificationCenter::current() == &m_notificationCenter)
+        NotificationCenter::setCurrent(nullptr);
+}
 
 LaunchServices DesktopLaunchServices::services() {
     return LaunchServices{

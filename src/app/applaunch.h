@@ -27,6 +27,9 @@ public:
     };
 
     explicit DesktopLaunchServices(AppLifecycle& lifecycle, const Options& options);
+    ~DesktopLaunchServices();
+    DesktopLaunchServices(const DesktopLaunchServices&) = delete;
+    DesktopLaunchServices& operator=(const DesktopLaunchServices&) = delete;
 
     [[nodiscard]] LaunchServices services();
 

@@ -21,7 +21,8 @@ ImageEditServices ImageEditServices::live()
     };
     services.appRatingShowFrequency = [] { return RemoteConfigManager::shared().appRatingShowFrequency(); };
     services.getNotificationSettings = [](NotificationCenter::SettingsHandler handler) {
-        NotificationCenter::shared().getNotificationSettings(std::move(handler));
+        if (NotificationCenter* center = NotificationCenter::current())
+            center->getNotificationSettings(std::move(handler));
     };
     services.requestStoreReviewIfDue = [] {
         StoreReviewManager manager;

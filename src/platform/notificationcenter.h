@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,4 +82,16 @@ public:
     // The number on the app's icon; 0 shows none.
     [[nodiscard]] virtual int badgeNumber() const = 0;
     virtual void setBadgeNumber(int number) = 0;
+
+    // The centre the running app uses (made with the launch services); nullptr before
+    // them and in tests that install none.
+    static NotificationCenter* current() { return currentSlot().load(); }
+    static void setCurrent(NotificationCenter* center) { currentSlot().store(center); }
+
+private:
+    static std::atomic<NotificationCenter*>& currentSlot()
+    {
+        static std::atomic<NotificationCenter*> slot{nullptr};
+        return slot;
+    }
 };

@@ -24,9 +24,9 @@ SharedInstance<StoreReview>& sharedStoreReview()
 }
 } // namespace
 
-StoreReview& StoreReview::shared() { return sharedStoreReview().get(); }
+StoreReview& StoreReview::shared() { return *sharedStoreReview().get(); }
 
 void StoreReview::setSharedForTesting(std::shared_ptr<StoreReview> storeReview)
 {
-    sharedStoreReview().replace(std::move(storeReview));
+    sharedStoreReview().set(std::move(storeReview));
 }

@@ -1,4 +1,4 @@
-#include "bundleinfo.h"
+#include "appinfo.h"
 
 size_t qHash(const AppInfo& info, size_t seed) noexcept
 {

@@ -27,7 +27,10 @@ SplashServices SplashServices::live()
     services.requestTrackingAuthorization = [](std::function<void(int)> handler) {
         TrackingAuthorization::shared()->requestTrackingAuthorization(std::move(handler));
     };
-    services.setBadgeNumber = [](int number) { NotificationCenter::shared().setBadgeNumber(number); };
+    services.setBadgeNumber = [](int number) {
+        if (NotificationCenter* center = NotificationCenter::current())
+            center->setBadgeNumber(number);
+    };
     services.isOnboardingComplete = [] { return UserHelper::shared().isOnboardingComplete(); };
     return services;
 }

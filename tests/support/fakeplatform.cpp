@@ -1,5 +1,8 @@
 #include "fakeplatform.h"
 
+#include "testsupport.h"
+#include "services/networkmanager.h"
+
 #include <QMutexLocker>
 
 #include <cstddef>
@@ -91,6 +94,8 @@ void RecordingUpdateAlertPresenter::choose(UpdateAlertChoice choice) {
 }
 
 NetworkManager& unreachableNetworkManager() {
-    alignas(std::max_align_t) static unsigned char placeholder[64] = {};
-    return *reinterpret_cast<NetworkManager*>(placeholder);
+    // A real client pointed at a closed port; the delegate only keeps the reference. It
+    // lives until the process ends, like the shared one.
+    static NetworkManager* manager = new NetworkManager(TestConfig::make());
+    return *manager;
 }

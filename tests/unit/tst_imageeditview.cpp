@@ -1,4 +1,5 @@
 #include "creation/imageeditview.h"
+#include "platform/mainqueue.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
