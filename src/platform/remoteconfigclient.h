@@ -61,7 +61,7 @@ private:
     std::unique_ptr<Private> d;
 };
 
-enum class RemoteConfigFetchStatus { NoFetchYet, Success, Failure, Throttled };
+enum class RemoteConfigFetchStatus { NoFetchYet, Success, Failure };
 
 // The remote-configuration client: fetched values wait until activate() makes them the
 // active ones, which every read sees from then on. Active values are kept in a file, so

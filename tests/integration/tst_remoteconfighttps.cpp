@@ -21,6 +21,7 @@ private slots:
     void serverAnswersAreCheckedOverTls();
     void selfSignedServerFailsNormalVerification();
     void wrongPinReceivesNoRequest();
+    void pinHoldsAcrossRedirects();
 
 private:
     TestHttpsServer m_server;
@@ -119,6 +120,23 @@ void TestRemoteConfigHttps::wrongPinReceivesNoRequest()
     QVERIFY(result.error);
     QVERIFY2(result.error->contains("does not match the pinned key"), qPrintable(*result.error));
     QCOMPARE(m_otherServer.requests().size(), 0);
+}
+
+// A redirect to a server with another key meets the pin check on its new connection,
+// before that server receives anything.
+void TestRemoteConfigHttps::pinHoldsAcrossRedirects()
+{
+    m_server.setAnswer(302, {}, {"Location: " + m_otherServer.url("/remote-config").toEncoded()});
+    m_otherServer.setAnswer(200, R"({"a": "b"})");
+    const int otherBefore = m_otherServer.requests().size();
+    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
+                                  m_server.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
+                              {});
+    const FetchOutcome result = fetchAndWait(client);
+    QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
+    QVERIFY2(result.error && result.error->contains("does not match the pinned key"),
+             qPrintable(result.error.value_or("")));
+    QCOMPARE(m_otherServer.requests().size(), otherBefore);
 }
 
 QTEST_GUILESS_MAIN(TestRemoteConfigHttps)

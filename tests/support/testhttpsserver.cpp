@@ -79,10 +79,11 @@ QUrl TestHttpsServer::url(const QString& path) const
     return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path));
 }
 
-void TestHttpsServer::setAnswer(int httpStatus, const QByteArray& body)
+void TestHttpsServer::setAnswer(int httpStatus, const QByteArray& body, const QList<QByteArray>& headers)
 {
     m_status = httpStatus;
     m_body = body;
+    m_headers = headers;
 }
 
 void TestHttpsServer::incomingConnection(qintptr descriptor)
@@ -113,7 +114,10 @@ void TestHttpsServer::incomingConnection(qintptr descriptor)
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(m_status) + " Canned\r\n"
                             "Content-Type: application/json\r\n"
                             "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n"
-                            "Connection: close\r\n\r\n" + m_body;
+                            "Connection: close\r\n";
+        for (const QByteArray& header : m_headers)
+            answer += header + "\r\n";
+        answer += "\r\n" + m_body;
         socket->write(answer);
         socket->disconnectFromHost();
     });

@@ -21,7 +21,8 @@ public:
 
     [[nodiscard]] const QSslCertificate& certificate() const { return m_certificate; }
 
-    void setAnswer(int httpStatus, const QByteArray& body);
+    // `headers`: extra header lines, each without its line end.
+    void setAnswer(int httpStatus, const QByteArray& body, const QList<QByteArray>& headers = {});
 
     // The request lines ("GET /path HTTP/1.1") of the complete requests received so far.
     [[nodiscard]] QList<QByteArray> requests() const { return m_requests; }
@@ -34,6 +35,7 @@ private:
     QSslKey m_key;
     int m_status = 200;
     QByteArray m_body = "{}";
+    QList<QByteArray> m_headers;
     QList<QByteArray> m_requests;
 };
 
