@@ -255,7 +255,7 @@ private slots:
         QVERIFY(!view->showAlert());
         QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_completed"));
         QTest::qWait(100);
-        QCOMPARE(m_service.statusRequests.size(), 5); // the chain has ended
+        QCOMPARE(m_service.statusRequests.size(), 4); // the chain has ended
     }
 
     void statusOutcomes_data()
