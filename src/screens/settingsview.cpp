@@ -1,10 +1,10 @@
 #include "settingsview.h"
 
+#include "components/localization.h"
 #include "platform/analytics.h"
 #include "platform/appconfig.h"
 #include "platform/bundleinfo.h"
 #include "platform/sharesheet.h"
-#include "platform/stringformat.h"
 #include "platform/urlopener.h"
 #include "services/userhelper.h"
 #include "services/uuidhelper.h"
@@ -134,7 +134,7 @@ void SettingsView::shareApp()
 
 void SettingsView::presentShareSheet(const QUrl& storePage)
 {
-    const QString text = StringFormat::localized(QStringLiteral("share_text"), {storePage.toString(QUrl::FullyEncoded)});
+    const QString text = Localization::text(QStringLiteral("share_text"), {storePage.toString(QUrl::FullyEncoded)});
     ShareSheet::shared().present(text, m_isTablet, m_windowCentre);
 }
 

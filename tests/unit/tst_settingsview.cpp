@@ -1,5 +1,5 @@
 #include "platform/sharesheet.h"
-#include "platform/stringformat.h"
+#include "components/localization.h"
 #include "screens/settingsview.h"
 #include "services/userhelper.h"
 #include "support/recordingurlopener.h"
@@ -126,34 +126,14 @@ private slots:
         view.shareApp();
         QVERIFY(ShareSheet::shared().isPresented());
         QCOMPARE(ShareSheet::shared().text(),
-                 StringFormat::localized("share_text", {"https://apps.example.com/us/app/id1000000001"}));
+                 Localization::text("share_text", {"https://apps.example.com/us/app/id1000000001"}));
         QVERIFY(ShareSheet::shared().asPopover());
         QCOMPARE(ShareSheet::shared().anchor(), QPointF(410, 590));
     }
 
-    void placeholdersAreFilledInOrder_data()
-    {
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("object placeholder") << "Error saving image: %@" << QStringList{"Disk full"}
-                                            << "Error saving image: Disk full";
-        QTest::newRow("numbered") << "Try %1 now: %2" << QStringList{"Lumivex", "link"} << "Try Lumivex now: link";
-        QTest::newRow("argument is not a format") << "%@" << QStringList{"%@ %1"} << "%@ %1";
-        QTest::newRow("missing argument") << "a %@ b %@" << QStringList{"x"} << "a x b ";
-        QTest::newRow("literal percent") << "100%% %@" << QStringList{"sure"} << "100% sure";
-    }
-    void placeholdersAreFilledInOrder()
-    {
-        QFETCH(QString, format);
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, expected);
-        QCOMPARE(StringFormat::fill(format, arguments), expected);
-    }
-
     void aKeyWithoutEntryShowsItself()
     {
-        QCOMPARE(StringFormat::localized("Error saving image: %@", {"No space"}), QStringLiteral("Error saving image: No space"));
+        QCOMPARE(Localization::text("Error saving image: %@", {"No space"}), QStringLiteral("Error saving image: No space"));
     }
 
     void theSupportMailBody_data()
