@@ -98,6 +98,8 @@ public:
     static QByteArray acceptLanguage(const QStringList& preferredLanguages);
     static QByteArray userAgent();
     static QByteArray countryCode();
+    // A request to `url` with every header, TLS and redirect setting of the session.
+    [[nodiscard]] QNetworkRequest makeRequest(const QUrl& url, bool forJobStatus) const;
 
     // The job-status request's time-out (60 seconds); tests shorten it.
     void setStatusTimeout(std::chrono::milliseconds timeout) { m_statusTimeout = timeout; }
@@ -112,7 +114,6 @@ public:
 private:
     struct Exchange;
     void send(QNetworkRequest request, const QByteArray& method, std::shared_ptr<Exchange> exchange);
-    [[nodiscard]] QNetworkRequest makeRequest(const QUrl& url, bool forJobStatus) const;
 
     AppConfig m_config;
     CustomPublicKeyTrustEvaluator m_evaluator;
