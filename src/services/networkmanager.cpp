@@ -204,6 +204,11 @@ QNetworkRequest NetworkManager::makeRequest(const QUrl& url, bool forJobStatus) 
     // The pin alone decides whom we talk to; the chain and host name are not checked.
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // Every connection makes a full handshake, so the key checked is the one the server
+    // proves it holds now, never one remembered from an earlier session.
+    ssl.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
+    ssl.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
+    ssl.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
     request.setSslConfiguration(ssl);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

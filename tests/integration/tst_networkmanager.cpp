@@ -390,12 +390,7 @@ void TestNetworkManager::redirects()
     QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("generate_fail")});
 }
 
-void TestNetworkManager::pinMatches_data()
-{
-    QTest::addColumn<QString>("keyType");
-    QTest::newRow("RSA") << "rsa";
-    QTest::newRow("EC") << "ec";
-}
+void TestNetworkManager::pinMatches_data() { DevService::addKeyTypeRows(); }
 
 void TestNetworkManager::pinMatches()
 {
