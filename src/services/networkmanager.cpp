@@ -298,14 +298,19 @@ void NetworkManager::send(QNetworkRequest request, const QByteArray& method, std
                                          + QStringLiteral("."));
         reply->abort();
     });
-    if (method == "GET") {
-        QTimer::singleShot(m_statusTimeout, reply, [reply, exchange] {
-            if (reply->isFinished())
-                return;
-            exchange->timedOut = true;
-            reply->abort();
-        });
-    }
+    // An idle time-out, as the platform's URL loading has: every byte that moves restarts it.
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->setInterval(method == "GET" ? m_statusTimeout : m_uploadTimeout);
+    QObject::connect(idle, &QTimer::timeout, reply, [reply, exchange] {
+        if (reply->isFinished())
+            return;
+        exchange->timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
+    QObject::connect(reply, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
+    idle->start();
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, exchange] {
         JobResult result = [&]() -> JobResult {
             if (exchange->refusal)

@@ -101,8 +101,11 @@ public:
     // A request to `url` with every header, TLS and redirect setting of the session.
     [[nodiscard]] QNetworkRequest makeRequest(const QUrl& url, bool forJobStatus) const;
 
-    // The job-status request's time-out (60 seconds); tests shorten it.
+    // Time-outs: how long a request may go without any byte moving before it fails. The
+    // job status sets 60 seconds; the upload has the session's default, also 60 seconds.
+    // Tests shorten them.
     void setStatusTimeout(std::chrono::milliseconds timeout) { m_statusTimeout = timeout; }
+    void setUploadTimeout(std::chrono::milliseconds timeout) { m_uploadTimeout = timeout; }
     // Uploads at least this large are sent from a temporary file; tests lower it.
     void setFileThreshold(qint64 bytes) { m_fileThreshold = bytes; }
 
@@ -119,6 +122,7 @@ private:
     CustomPublicKeyTrustEvaluator m_evaluator;
     QNetworkAccessManager* m_session; // owned
     std::chrono::milliseconds m_statusTimeout{60'000};
+    std::chrono::milliseconds m_uploadTimeout{60'000};
     qint64 m_fileThreshold = MultipartForm::encodingMemoryThreshold;
     std::function<void(EncodedForm&)> m_formObserver;
 };
