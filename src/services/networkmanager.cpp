@@ -231,8 +231,9 @@ void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, int
     const QUrl url = generateUrl();
     if (!url.isValid())
         return;
-    QNetworkRequest request = makeRequest(url, false);
+    // The token is read with the other identity values, before the signature is made.
     const QString pushToken = UserHelper::shared().pushToken();
+    QNetworkRequest request = makeRequest(url, false);
 
     MultipartForm form;
     appendGenerateForm(form, isJpeg, imageData, pushToken, mode);
