@@ -229,7 +229,7 @@ void NetworkManager::appendGenerateForm(MultipartForm& form, bool isJpeg, const 
 void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, int mode, JobCompletion completion)
 {
     const QUrl url = generateUrl();
-    if (!url.isValid())
+    if (!url.isValid() || url.host().isEmpty())
         return;
     // The token is read with the other identity values, before the signature is made.
     const QString pushToken = UserHelper::shared().pushToken();

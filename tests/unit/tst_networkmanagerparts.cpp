@@ -281,6 +281,9 @@ void TestNetworkManagerParts::unformableJobIdSendsNothing()
     int controlCalls = 0;
     manager.checkJobStatus(QStringLiteral(".."), [&](const JobResult&) { ++unformableCalls; });
     manager.checkJobStatus(QStringLiteral("job-1"), [&](const JobResult&) { ++controlCalls; });
+    // A configuration without a service address cannot form the upload's address either.
+    NetworkManager unconfigured{AppConfig()};
+    unconfigured.generateImage(QByteArray("jpeg"), true, 1, [&](const JobResult&) { ++unformableCalls; });
     QTRY_COMPARE_WITH_TIMEOUT(controlCalls, 1, 30'000);
     QTest::qWait(200);
     QCOMPARE(unformableCalls, 0);
