@@ -61,7 +61,8 @@ public:
     // life of the process. First use must be on the main thread.
     static NetworkManager& shared();
 
-    // A client for the given service address and pin (tests use their own).
+    // A client for the given service address, pin and signing key (tests use their own).
+    // Requests still in flight when it is destroyed end without their completion.
     explicit NetworkManager(AppConfig config);
     ~NetworkManager();
     NetworkManager(const NetworkManager&) = delete;
@@ -76,8 +77,8 @@ public:
     // Fills `form` with the upload's four parts, in order.
     static void appendGenerateForm(MultipartForm& form, bool isJpeg, const QByteArray& imageData,
                                    const QString& pushToken, int mode);
-    // Reports the outcome: analytics event and completion, in the order the service's
-    // dashboards rely on (failure logged before the completion, success after it).
+    // Reports the outcome: a failure is logged ("generate_fail") before the completion
+    // runs, a success ("generate_success") after it.
     static void handleJobResponse(const JobResult& result, const JobCompletion& completion);
 
     // True when the key of `leaf` hashes to `pinnedHash` (see publicKeyHash).
