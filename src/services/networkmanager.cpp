@@ -204,6 +204,11 @@ QNetworkRequest NetworkManager::makeRequest(const QUrl& url, bool forJobStatus) 
     // The pin alone decides whom we talk to; the chain and host name are not checked.
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // Every connection makes a full handshake, so the key checked is the one the server
+    // proves it holds now, never one remembered from an earlier session.
+    ssl.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
+    ssl.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
+    ssl.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
     request.setSslConfiguration(ssl);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -224,10 +229,11 @@ void NetworkManager::appendGenerateForm(MultipartForm& form, bool isJpeg, const 
 void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, int mode, JobCompletion completion)
 {
     const QUrl url = generateUrl();
-    if (!url.isValid())
+    if (!url.isValid() || url.host().isEmpty())
         return;
-    QNetworkRequest request = makeRequest(url, false);
+    // The token is read with the other identity values, before the signature is made.
     const QString pushToken = UserHelper::shared().pushToken();
+    QNetworkRequest request = makeRequest(url, false);
 
     MultipartForm form;
     appendGenerateForm(form, isJpeg, imageData, pushToken, mode);
@@ -293,14 +299,19 @@ void NetworkManager::send(QNetworkRequest request, const QByteArray& method, std
                                          + QStringLiteral("."));
         reply->abort();
     });
-    if (method == "GET") {
-        QTimer::singleShot(m_statusTimeout, reply, [reply, exchange] {
-            if (reply->isFinished())
-                return;
-            exchange->timedOut = true;
-            reply->abort();
-        });
-    }
+    // An idle time-out, as the platform's URL loading has: every byte that moves restarts it.
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->setInterval(method == "GET" ? m_statusTimeout : m_uploadTimeout);
+    QObject::connect(idle, &QTimer::timeout, reply, [reply, exchange] {
+        if (reply->isFinished())
+            return;
+        exchange->timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
+    QObject::connect(reply, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
+    idle->start();
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, exchange] {
         JobResult result = [&]() -> JobResult {
             if (exchange->refusal)

@@ -61,7 +61,8 @@ public:
     // life of the process. First use must be on the main thread.
     static NetworkManager& shared();
 
-    // A client for the given service address and pin (tests use their own).
+    // A client for the given service address, pin and signing key (tests use their own).
+    // Requests still in flight when it is destroyed end without their completion.
     explicit NetworkManager(AppConfig config);
     ~NetworkManager();
     NetworkManager(const NetworkManager&) = delete;
@@ -76,8 +77,8 @@ public:
     // Fills `form` with the upload's four parts, in order.
     static void appendGenerateForm(MultipartForm& form, bool isJpeg, const QByteArray& imageData,
                                    const QString& pushToken, int mode);
-    // Reports the outcome: analytics event and completion, in the order the service's
-    // dashboards rely on (failure logged before the completion, success after it).
+    // Reports the outcome: a failure is logged ("generate_fail") before the completion
+    // runs, a success ("generate_success") after it.
     static void handleJobResponse(const JobResult& result, const JobCompletion& completion);
 
     // True when the key of `leaf` hashes to `pinnedHash` (see publicKeyHash).
@@ -98,9 +99,14 @@ public:
     static QByteArray acceptLanguage(const QStringList& preferredLanguages);
     static QByteArray userAgent();
     static QByteArray countryCode();
+    // A request to `url` with every header, TLS and redirect setting of the session.
+    [[nodiscard]] QNetworkRequest makeRequest(const QUrl& url, bool forJobStatus) const;
 
-    // The job-status request's time-out (60 seconds); tests shorten it.
+    // Time-outs: how long a request may go without any byte moving before it fails. The
+    // job status sets 60 seconds; the upload has the session's default, also 60 seconds.
+    // Tests shorten them.
     void setStatusTimeout(std::chrono::milliseconds timeout) { m_statusTimeout = timeout; }
+    void setUploadTimeout(std::chrono::milliseconds timeout) { m_uploadTimeout = timeout; }
     // Uploads at least this large are sent from a temporary file; tests lower it.
     void setFileThreshold(qint64 bytes) { m_fileThreshold = bytes; }
 
@@ -112,12 +118,12 @@ public:
 private:
     struct Exchange;
     void send(QNetworkRequest request, const QByteArray& method, std::shared_ptr<Exchange> exchange);
-    [[nodiscard]] QNetworkRequest makeRequest(const QUrl& url, bool forJobStatus) const;
 
     AppConfig m_config;
     CustomPublicKeyTrustEvaluator m_evaluator;
     QNetworkAccessManager* m_session; // owned
     std::chrono::milliseconds m_statusTimeout{60'000};
+    std::chrono::milliseconds m_uploadTimeout{60'000};
     qint64 m_fileThreshold = MultipartForm::encodingMemoryThreshold;
     std::function<void(EncodedForm&)> m_formObserver;
 };

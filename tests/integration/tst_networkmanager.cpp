@@ -91,7 +91,8 @@ private slots:
     void reservedCharactersInJobId_data();
     void reservedCharactersInJobId();
     void largeUploadGoesThroughFile();
-    void statusRequestTimesOut();
+    void requestsTimeOut_data();
+    void requestsTimeOut();
     void wrongSigningKeyIsRejected();
 
 private:
@@ -390,12 +391,7 @@ void TestNetworkManager::redirects()
     QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("generate_fail")});
 }
 
-void TestNetworkManager::pinMatches_data()
-{
-    QTest::addColumn<QString>("keyType");
-    QTest::newRow("RSA") << "rsa";
-    QTest::newRow("EC") << "ec";
-}
+void TestNetworkManager::pinMatches_data() { DevService::addKeyTypeRows(); }
 
 void TestNetworkManager::pinMatches()
 {
@@ -500,17 +496,32 @@ void TestNetworkManager::largeUploadGoesThroughFile()
     QCOMPARE(request.value("body_sha256").toString(), sha256Hex(expectedForm(boundary, image, true, "", 4)));
 }
 
-void TestNetworkManager::statusRequestTimesOut()
+void TestNetworkManager::requestsTimeOut_data()
 {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("job status") << false;
+    QTest::newRow("upload") << true;
+}
+
+void TestNetworkManager::requestsTimeOut()
+{
+    QFETCH(bool, upload);
     const QString jobId = uploadJob(manager());
     QVERIFY(!jobId.isEmpty());
-    m_service.setSwitches({{"job_status", QJsonObject{{"delay_ms", 20'000}}}});
+    m_service.setSwitches({{upload ? "generate" : "job_status", QJsonObject{{"delay_ms", 20'000}}}});
     manager().setStatusTimeout(std::chrono::milliseconds(300));
-    const Outcome outcome = run([&](JobCompletion done) { manager().checkJobStatus(jobId, done); });
+    manager().setUploadTimeout(std::chrono::milliseconds(300));
+    const Outcome outcome = run([&](JobCompletion done) {
+        if (upload)
+            manager().generateImage(picture("JPEG"), true, 1, done);
+        else
+            manager().checkJobStatus(jobId, done);
+    });
     QCOMPARE(outcome.calls, 1);
     QVERIFY(outcome.error());
     QCOMPARE(outcome.error()->kind, NetworkError::Kind::Transport);
     QCOMPARE(outcome.error()->description, QStringLiteral("URLSessionTask failed with error: The request timed out."));
+    QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("generate_fail")});
 }
 
 void TestNetworkManager::wrongSigningKeyIsRejected()

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QTest>
 
 DevService::DevService() = default;
 
@@ -166,4 +167,11 @@ bool DevService::hasHeader(const QJsonObject& request, const QString& name)
             return true;
     }
     return false;
+}
+
+void DevService::addKeyTypeRows()
+{
+    QTest::addColumn<QString>("keyType");
+    QTest::newRow("RSA") << QStringLiteral("rsa");
+    QTest::newRow("EC") << QStringLiteral("ec");
 }

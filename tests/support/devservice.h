@@ -62,6 +62,9 @@ public:
     static QString header(const QJsonObject& request, const QString& name);
     static bool hasHeader(const QJsonObject& request, const QString& name);
 
+    // Qt Test data for tests run under each key type: a column "keyType", rows RSA and EC.
+    static void addKeyTypeRows();
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcess m_process;

@@ -14,9 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-#include <openssl/x509.h>
 
 namespace {
 
@@ -37,21 +34,6 @@ QSslCertificate makeCertificate(const QString& folder, const QStringList& keyArg
     return QSslCertificate(file.readAll());
 }
 
-// The pin computed another way: SHA-256 of the subjectPublicKey bit string, which holds the
-// PKCS #1 structure for RSA and the X9.63 point for EC.
-QString independentPin(const QSslCertificate& certificate)
-{
-    const QByteArray der = certificate.toDer();
-    const auto* cursor = reinterpret_cast<const unsigned char*>(der.constData());
-    X509* x509 = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
-    const unsigned char* key = nullptr;
-    int length = 0;
-    X509_PUBKEY_get0_param(nullptr, &key, &length, nullptr, X509_get_X509_PUBKEY(x509));
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(key, static_cast<size_t>(length), digest);
-    X509_free(x509);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toBase64());
-}
 
 
 QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name)
@@ -126,7 +108,7 @@ void TestNetworkManagerParts::pinOfKey()
     QVERIFY(!certificate.isNull());
     const QString pin = NetworkManager::publicKeyHash(certificate);
     QCOMPARE(pin.size(), 44);
-    QCOMPARE(pin, independentPin(certificate));
+    QCOMPARE(pin, OpenSslCheck::keyPin(certificate));
     QVERIFY(NetworkManager::matchesPinnedKey(certificate, pin));
 }
 
@@ -299,6 +281,9 @@ void TestNetworkManagerParts::unformableJobIdSendsNothing()
     int controlCalls = 0;
     manager.checkJobStatus(QStringLiteral(".."), [&](const JobResult&) { ++unformableCalls; });
     manager.checkJobStatus(QStringLiteral("job-1"), [&](const JobResult&) { ++controlCalls; });
+    // A configuration without a service address cannot form the upload's address either.
+    NetworkManager unconfigured{AppConfig()};
+    unconfigured.generateImage(QByteArray("jpeg"), true, 1, [&](const JobResult&) { ++unformableCalls; });
     QTRY_COMPARE_WITH_TIMEOUT(controlCalls, 1, 30'000);
     QTest::qWait(200);
     QCOMPARE(unformableCalls, 0);

@@ -30,11 +30,15 @@ service_base_url is <url>/api/lumivex/v1.
 
 Endpoints:
   POST /api/lumivex/v1/generate        multipart upload; identity headers and signature checked (401 on failure)
-  GET  /api/lumivex/v1/generate/<id>   job status: pending for --pending-polls polls, then completed or failed
+  GET  /api/lumivex/v1/generate/<id>   job status: "processing" for --pending-polls polls, then "completed"
+                                       (Base64 JPEG of the upload, styled by its mode) or "failed"
   GET  /remote-config                  the remote-configuration document (JSON file)
   GET  /lookup                         the store lookup document (JSON file)
 
-Every request and connection is appended as a JSON line to the log file.
+Every request ({"type":"request", method, target, headers, body_size, body_sha256, form, status})
+and connection ({"type":"connection", "event":"opened"|"closed", bytes_received}) is appended as
+a JSON line to the log file. Fields of the ready line are separated by single spaces, so keep
+spaces out of the state folder's path.
 
 Switches: a JSON file read at every request (edit it while running), for example
   {"generate": {"status": 500}, "job_status": {"body": "{\"job_id\":", "encoding": "gzip", "delay_ms": 200},
@@ -43,7 +47,8 @@ Switches: a JSON file read at every request (edit it while running), for example
 Per endpoint (generate, job_status, remote_config, lookup): status, body (exact text, "" for
 none), delay_ms, drop (close without answering), redirect (a URL, or "other-host" for this
 server as https://localhost:<port>), encoding (br, gzip, deflate; anything else sends damaged
-data). second_key serves new connections under a second key, so the pin no longer matches.)";
+data). second_key serves new connections under a second key, so the pin no longer matches;
+pending_polls and fail_jobs override the options; job_id fixes the id of the next uploads.)";
 
 QString readSigningKey(const QCommandLineParser& parser, const QString& stateFolder, QString* keyFile, QString* error)
 {
