@@ -37,11 +37,21 @@ void addBundledFonts()
 }
 
 // The singletons live as long as the application object; engines are made after it
-// and go before it.
+// and go before it. Every engine (the app's, each test's, the screenshot tool's) gets the
+// same instance and never owns it.
 template <typename T>
-T* singleton()
+void registerShared(const char* name, T* instance)
 {
-    return new T(QCoreApplication::instance());
+    qmlRegisterSingletonType<T>(moduleUri, 1, 0, name, [instance](QQmlEngine*, QJSEngine*) -> QObject* {
+        QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+        return instance;
+    });
+}
+
+template <typename T>
+void registerShared(const char* name)
+{
+    registerShared(name, new T(QCoreApplication::instance()));
 }
 
 } // namespace
@@ -61,9 +71,9 @@ void registerLumivexTypes()
 {
     qRegisterMetaType<AlertItem>();
     qRegisterMetaType<Image>();
-    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Color", singleton<ColorPalette>());
-    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Device", &Device::current());
-    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Strings", singleton<LocalizedStrings>());
-    qmlRegisterSingletonInstance(moduleUri, 1, 0, "SymbolCatalog", singleton<SystemSymbols>());
-    qmlRegisterSingletonInstance(moduleUri, 1, 0, "Flags", singleton<PresenterFlag>());
+    registerShared<ColorPalette>("Color");
+    registerShared("Device", &Device::current());
+    registerShared<LocalizedStrings>("Strings");
+    registerShared<SystemSymbols>("SymbolCatalog");
+    registerShared<PresenterFlag>("Flags");
 }

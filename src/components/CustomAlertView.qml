@@ -1,6 +1,5 @@
 import QtQuick
 import Lumivex
-import Qt5Compat.GraphicalEffects
 
 // The modal message: a white card with a title, a message and an "ok" button over a
 // dimmed backdrop that covers the space its presenter gives it. It keeps no visibility
@@ -48,17 +47,15 @@ Item {
         height: cardContent.implicitHeight + 2 * Theme.padding
         radius: 20
         color: Theme.white
-        layer.enabled: true
-        layer.effect: DropShadow {
-            radius: 8
-            samples: 17
-            color: Theme.shadow
-            transparentBorder: true
-        }
 
         // The card takes its taps, so they never reach the backdrop.
         MouseArea {
             anchors.fill: parent
+        }
+
+        CardShadow {
+            blurRadius: 8
+            cornerRadius: card.radius
         }
 
         Column {

@@ -1,6 +1,5 @@
 import QtQuick
 import Lumivex
-import Qt5Compat.GraphicalEffects
 
 // A card at the bottom of the space its presenter gives it, with a title, a text and an
 // "ok" button. It follows a downward drag and closes by writing false into the
@@ -47,16 +46,14 @@ Item {
         height: cardContent.implicitHeight
         radius: 15
         color: Theme.white
-        layer.enabled: true
-        layer.effect: DropShadow {
-            radius: 5
-            samples: 11
-            color: Theme.shadow
-            transparentBorder: true
-        }
         // Vertical only: the width of the translation is never used.
         transform: Translate {
             y: root.dragOffset.height
+        }
+
+        CardShadow {
+            blurRadius: 5
+            cornerRadius: card.radius
         }
 
         Column {

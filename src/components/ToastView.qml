@@ -1,7 +1,6 @@
 import QtQuick
 import Lumivex
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // A short note at the bottom of its presenter's space: a heart badge and one message.
 // Each time it is built it writes false into the presenter's flag (`flagOwner[flagName]`)
@@ -35,12 +34,10 @@ Item {
         visible: root.isVisible || yAnimation.running
         radius: 10
         color: Theme.white
-        layer.enabled: true
-        layer.effect: DropShadow {
-            radius: 10
-            samples: 21
-            color: Theme.shadow
-            transparentBorder: true
+
+        CardShadow {
+            blurRadius: 10
+            cornerRadius: card.radius
         }
 
         Behavior on y {
