@@ -20,4 +20,10 @@ Window {
             GradientStop { position: 1.0; color: Color.paletteLavender }
         }
     }
+
+    // Until the main frame holds it, the home screen fills the window.
+    HomeView {
+        anchors.fill: parent
+        view: HomeViewState {}
+    }
 }
