@@ -1,7 +1,6 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import QtQuick.Window
 import Lumivex
 
@@ -55,8 +54,6 @@ Item {
     onSpringTimeChanged: sheetPosition = springFrom + (springTo - springFrom) * springCurve(springTime)
     Component.onCompleted: {
         sheetPosition = springTo = view.showBottomSheet ? 1 : 0;
-        if (view.picker)
-            photoDialog.open();
         showEditScreen();
     }
 
@@ -73,12 +70,6 @@ Item {
     Connections {
         function onShowBottomSheetChanged() {
             root.startSpring(root.view.showBottomSheet ? 1 : 0);
-        }
-        function onPickerChanged() {
-            if (root.view.picker)
-                photoDialog.open();
-            else
-                photoDialog.close();
         }
         function onEditViewChanged() {
             root.showEditScreen();
@@ -141,10 +132,12 @@ Item {
             Layout.fillHeight: true
         }
 
-        AbstractButton {
+        T.AbstractButton {
             id: uploadButton
 
             objectName: "uploadButton"
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
             Layout.fillWidth: true
             Layout.leftMargin: 38
             Layout.rightMargin: 38
@@ -203,10 +196,12 @@ Item {
             }
         }
 
-        AbstractButton {
+        T.AbstractButton {
             id: dataSafetyButton
 
             objectName: "dataSafetyButton"
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: root.width
             Layout.bottomMargin: 12
@@ -239,6 +234,7 @@ Item {
 
         objectName: "unsupportedFormatAlert"
         anchors.fill: parent
+        visible: active
         active: root.view.showUnsupportedFormatAlert
 
         sourceComponent: CustomAlertView {
@@ -253,6 +249,7 @@ Item {
 
         objectName: "lowResolutionAlert"
         anchors.fill: parent
+        visible: active
         active: root.view.showLowResolutionAlert
 
         sourceComponent: CustomAlertView {
@@ -299,21 +296,11 @@ Item {
         }
     }
 
-    FileDialog {
+    PhotoPickerDialog {
         id: photoDialog
 
         title: qsTrId("upload_image")
-        fileMode: FileDialog.OpenFile
-        currentFolder: root.view.picker ? root.view.picker.folder : ""
-        nameFilters: root.view.picker ? root.view.picker.nameFilters : []
-        onAccepted: {
-            if (root.view.picker)
-                root.view.picker.finishPicking(selectedFile);
-        }
-        onRejected: {
-            if (root.view.picker)
-                root.view.picker.cancel();
-        }
+        picker: root.view.picker
     }
 
     // The editing screen covers the whole window, not only the home screen's area. The
