@@ -300,6 +300,7 @@ Item {
         id: photoDialog
 
         title: qsTrId("upload_image")
+        parentWindow: root.Window.window
         picker: root.view.picker
     }
 

@@ -1,7 +1,6 @@
 #include "photopicker.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -158,7 +157,7 @@ QStringList PhotoPicker::nameFilters() const
 {
     // Every kind of picture is offered, as a photo library would; the app decides what it
     // accepts once one is picked.
-    return {QCoreApplication::translate("PhotoPicker", "Images") +
+    return {qtTrId("photo_picker_images") +
             QStringLiteral(" (*.png *.jpg *.jpeg *.heic *.heif *.gif *.webp *.bmp *.tif *.tiff)")};
 }
 
