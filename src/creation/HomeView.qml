@@ -264,12 +264,30 @@ Item {
         objectName: "dimmingLayer"
         anchors.fill: parent
         z: 1
-        visible: root.view.showBottomSheet
+        visible: root.view.showBottomSheet || dimmingFadeOut.running
         color: Qt.rgba(0, 0, 0, 0.5)
+
+        // Only a tap here closes the sheet with the default animation; the sheet's own
+        // dismissal removes the layer at once.
+        NumberAnimation {
+            id: dimmingFadeOut
+
+            target: dimmingLayer
+            property: "opacity"
+            from: 1
+            to: 0
+            duration: Theme.animationDuration
+            easing.type: Theme.animationEasing
+            onStopped: dimmingLayer.opacity = 1
+        }
 
         MouseArea {
             anchors.fill: parent
-            onClicked: root.view.dismissBottomSheet()
+            enabled: root.view.showBottomSheet
+            onClicked: {
+                dimmingFadeOut.start();
+                root.view.dismissBottomSheet();
+            }
         }
     }
 

@@ -92,8 +92,9 @@ Item {
             // A tap on the dimming layer above the card closes the sheet, which then slides away.
             mouseClick(home, home.width / 2, 100);
             verify(!home.view.showBottomSheet);
-            verify(!home.dimmingLayer.visible);
+            tryCompare(home.dimmingLayer, "visible", false, 3000);
             tryCompare(home, "infoSheet", null, 3000);
+            compare(home.dimmingLayer.opacity, 1);
         }
 
         function test_theSheetsOwnButtonClosesIt() {
