@@ -11,17 +11,9 @@ QSizeF pointSizeOf(const QImage& pixels)
     return QSizeF(pixels.width() / scale, pixels.height() / scale);
 }
 
-// Qt refuses to decode more than 128 MB of pixels by default, less than a 48 MP camera
-// photo takes (8000 × 6000 × 4 bytes). Photos up to about 250 MP are let through.
-constexpr int decodeLimitMegabytes = 1024;
-
 Image decode(QImageReader& reader)
 {
-    static const bool limitRaised = [] {
-        QImageReader::setAllocationLimit(decodeLimitMegabytes);
-        return true;
-    }();
-    Q_UNUSED(limitRaised);
+    Image::applyDecodeLimit();
     // Orientation from EXIF is applied here, so every later step sees the upright picture.
     reader.setAutoTransform(true);
     QImage pixels;
@@ -32,6 +24,15 @@ Image decode(QImageReader& reader)
 }
 
 } // namespace
+
+void Image::applyDecodeLimit()
+{
+    static const bool limitRaised = [] {
+        QImageReader::setAllocationLimit(decodeLimitMegabytes);
+        return true;
+    }();
+    Q_UNUSED(limitRaised);
+}
 
 Image::Image(QImage pixels)
 {

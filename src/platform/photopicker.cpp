@@ -8,8 +8,6 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
-#include <mutex>
-
 Q_LOGGING_CATEGORY(lcPicker, "lumivex.picker")
 
 namespace {
@@ -54,20 +52,11 @@ bool pngIsComplete(const QByteArray& data)
     return data.indexOf(QByteArrayLiteral("IEND"), pngSignature.size()) >= 0;
 }
 
-void applyDecodingLimit()
-{
-    // The reader's own limit catches what the size check below cannot see (a header
-    // that understates the picture).
-    static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(FileItemProvider::decodingLimitMegabytes); });
-}
-
 } // namespace
 
 FileItemProvider::FileItemProvider(QString path)
     : m_path(std::move(path))
 {
-    applyDecodingLimit();
     QFile file(m_path);
     if (file.open(QIODevice::ReadOnly))
         m_type = typeOfContent(file.read(pngSignature.size()));
@@ -104,7 +93,7 @@ void FileItemProvider::loadImage(ImageCompletion completion)
 
 std::optional<Image> FileItemProvider::decode(const QString& path, QString* error)
 {
-    applyDecodingLimit();
+    Image::applyDecodeLimit();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
@@ -122,7 +111,7 @@ std::optional<Image> FileItemProvider::decode(const QString& path, QString* erro
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize pixels = reader.size();
-    const qint64 limit = qint64(decodingLimitMegabytes) * 1024 * 1024;
+    const qint64 limit = qint64(Image::decodeLimitMegabytes) * 1024 * 1024;
     if (pixels.isValid() && qint64(pixels.width()) * pixels.height() * 4 > limit) {
         *error = QStringLiteral("%1 is too large to open (%2 × %3 pixels)")
                      .arg(path)

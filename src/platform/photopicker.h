@@ -47,12 +47,9 @@ public:
     static QString typeOfContent(const QByteArray& leadingBytes);
 
     // Decodes with the EXIF orientation applied, at scale 1. Unreadable, truncated or
-    // undecodable files and pictures above the decoding limit give no image and an error.
+    // undecodable files and pictures above Image's decoding limit give no image and an
+    // error that says which.
     static std::optional<Image> decode(const QString& path, QString* error);
-
-    // Pictures whose decoded pixels would need more than this are refused. A 64-megapixel
-    // photo still fits.
-    static constexpr int decodingLimitMegabytes = 256;
 
 private:
     QString m_path;
