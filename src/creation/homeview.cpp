@@ -12,14 +12,12 @@ HomeViewServices HomeViewServices::live()
 
 HomeView::HomeView(QObject* parent)
     : HomeView(HomeViewServices::live(), parent)
-{
-}
+{}
 
 HomeView::HomeView(HomeViewServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-{
-}
+{}
 
 HomeView::~HomeView()
 {
@@ -177,7 +175,7 @@ void HomeView::closePicker()
 void HomeView::presentEditScreen()
 {
     if (!m_selectedImage)
-        return;  // the cover opens empty
+        return; // the cover opens empty
     auto* view = new ImageEditView(*m_selectedImage, m_isJpeg, m_services.editServices, this);
     connect(view, &ImageEditView::dismissRequested, this, [this] { setIsEditViewPresented(false); });
     m_editView = view;

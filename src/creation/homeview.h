@@ -1,8 +1,8 @@
 #pragma once
 
 #include "creation/imageeditservices.h"
-#include "creation/imagepicker.h"
 #include "creation/imageeditview.h"
+#include "creation/imagepicker.h"
 #include "platform/image.h"
 #include "platform/photopicker.h"
 
@@ -28,16 +28,18 @@ struct HomeViewServices {
 // each newly accepted photo. HomeView.qml draws it; QML makes it as `HomeViewState`.
 class HomeView : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isPickerPresented READ isPickerPresented WRITE setIsPickerPresented NOTIFY isPickerPresentedChanged)
+    Q_PROPERTY(bool isPickerPresented READ isPickerPresented WRITE setIsPickerPresented NOTIFY
+                   isPickerPresentedChanged)
     Q_PROPERTY(QVariant selectedImage READ selectedImageVariant NOTIFY selectedImageChanged)
     Q_PROPERTY(bool isJpeg READ isJpeg NOTIFY isJpegChanged)
-    Q_PROPERTY(bool showUnsupportedFormatAlert READ showUnsupportedFormatAlert WRITE setShowUnsupportedFormatAlert
-                   NOTIFY showUnsupportedFormatAlertChanged)
-    Q_PROPERTY(bool isEditViewPresented READ isEditViewPresented WRITE setIsEditViewPresented
-                   NOTIFY isEditViewPresentedChanged)
-    Q_PROPERTY(bool showLowResolutionAlert READ showLowResolutionAlert WRITE setShowLowResolutionAlert
-                   NOTIFY showLowResolutionAlertChanged)
-    Q_PROPERTY(bool showBottomSheet READ showBottomSheet WRITE setShowBottomSheet NOTIFY showBottomSheetChanged)
+    Q_PROPERTY(bool showUnsupportedFormatAlert READ showUnsupportedFormatAlert WRITE
+                   setShowUnsupportedFormatAlert NOTIFY showUnsupportedFormatAlertChanged)
+    Q_PROPERTY(bool isEditViewPresented READ isEditViewPresented WRITE setIsEditViewPresented NOTIFY
+                   isEditViewPresentedChanged)
+    Q_PROPERTY(bool showLowResolutionAlert READ showLowResolutionAlert WRITE setShowLowResolutionAlert NOTIFY
+                   showLowResolutionAlertChanged)
+    Q_PROPERTY(
+        bool showBottomSheet READ showBottomSheet WRITE setShowBottomSheet NOTIFY showBottomSheetChanged)
     // The picker screen while it is presented, for the dialog that shows it; null otherwise.
     Q_PROPERTY(PhotoPicker* picker READ picker NOTIFY pickerChanged)
     // The editing screen while it covers the home screen; null otherwise.
@@ -79,7 +81,10 @@ public:
 
     // The picker sheet's content, as presented now (tests reach the picker's coordinator
     // through it).
-    [[nodiscard]] std::shared_ptr<ImagePicker::Coordinator> pickerCoordinator() const { return m_pickerCoordinator; }
+    [[nodiscard]] std::shared_ptr<ImagePicker::Coordinator> pickerCoordinator() const
+    {
+        return m_pickerCoordinator;
+    }
 
 signals:
     void isPickerPresentedChanged();

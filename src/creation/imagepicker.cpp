@@ -5,8 +5,7 @@
 
 ImagePicker::Coordinator::Coordinator(ImagePicker parent)
     : parent(std::move(parent))
-{
-}
+{}
 
 std::shared_ptr<ImagePicker::Coordinator> ImagePicker::makeCoordinator() const
 {
@@ -60,7 +59,8 @@ void ImagePicker::Coordinator::acceptPickedImage(const std::optional<Image>& ima
     if (image && !image->isNull()) {
         const QSizeF size = image->size();
         // Written so that a side that is not a number fails.
-        if (size.width() >= parent.minimumResolution.width() && size.height() >= parent.minimumResolution.height()) {
+        if (size.width() >= parent.minimumResolution.width() &&
+            size.height() >= parent.minimumResolution.height()) {
             parent.selectedImage(*image);
             parent.isJpeg(isJpeg);
             return;

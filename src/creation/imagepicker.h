@@ -15,8 +15,7 @@
 // both sides reach the minimum resolution in points.
 struct ImagePicker {
     // A write into state the presenter owns.
-    template <typename T>
-    using Binding = std::function<void(const T&)>;
+    template <typename T> using Binding = std::function<void(const T&)>;
 
     Binding<std::optional<Image>> selectedImage;
     Binding<bool> isJpeg;
@@ -33,7 +32,8 @@ struct ImagePicker {
 };
 
 // Receives the pick and writes its outcome through the parent's bindings.
-class ImagePicker::Coordinator final : public PhotoPickerDelegate, public std::enable_shared_from_this<Coordinator> {
+class ImagePicker::Coordinator final : public PhotoPickerDelegate,
+                                       public std::enable_shared_from_this<Coordinator> {
 public:
     explicit Coordinator(ImagePicker parent);
 

@@ -26,12 +26,12 @@ bool jpegIsComplete(const QByteArray& data)
         if (static_cast<uchar>(data[at]) != 0xFF)
             return false;
         const uchar marker = static_cast<uchar>(data[at + 1]);
-        if (marker == 0xFF) {  // fill byte
+        if (marker == 0xFF) { // fill byte
             ++at;
             continue;
         }
         if (marker == 0xD9)
-            return false;  // ends before any scan
+            return false; // ends before any scan
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
             at += 2;
             continue;
@@ -39,7 +39,7 @@ bool jpegIsComplete(const QByteArray& data)
         const int length = (static_cast<uchar>(data[at + 2]) << 8) | static_cast<uchar>(data[at + 3]);
         if (length < 2)
             return false;
-        if (marker == 0xDA)  // start of scan: entropy-coded data never holds FF D9
+        if (marker == 0xDA) // start of scan: entropy-coded data never holds FF D9
             return data.indexOf(QByteArray("\xFF\xD9", 2), at + 2 + length) >= 0;
         at += 2 + length;
     }
@@ -101,7 +101,8 @@ std::optional<Image> FileItemProvider::decode(const QString& path, QString* erro
     }
     QByteArray data = file.readAll();
     const QString type = typeOfContent(data);
-    if ((type == UniformType::jpeg && !jpegIsComplete(data)) || (type == UniformType::png && !pngIsComplete(data))) {
+    if ((type == UniformType::jpeg && !jpegIsComplete(data)) ||
+        (type == UniformType::png && !pngIsComplete(data))) {
         *error = QStringLiteral("%1 is incomplete").arg(path);
         return std::nullopt;
     }
@@ -131,8 +132,7 @@ std::optional<Image> FileItemProvider::decode(const QString& path, QString* erro
 
 PhotoPicker::PhotoPicker(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 QUrl PhotoPicker::folder() const
 {

@@ -51,7 +51,8 @@ private slots:
         m_analytics = RecordingAnalytics::install();
         m_console = std::make_unique<ConsoleCapture>();
         TestConfig::install(m_service.config());
-        m_library = std::make_shared<DesktopPhotoLibrary>(picturesFolder(), m_dir.filePath("permissions.ini"));
+        m_library =
+            std::make_shared<DesktopPhotoLibrary>(picturesFolder(), m_dir.filePath("permissions.ini"));
         PhotoLibrary::setSharedForTesting(m_library);
         PermissionPrompt::setAsker([this](const QString&, std::function<void(bool)> answer) {
             ++m_questions;

@@ -19,8 +19,7 @@ public:
         : m_types(std::move(types))
         , m_image(std::move(image))
         , m_canLoad(canLoad)
-    {
-    }
+    {}
 
     static std::shared_ptr<FakeItemProvider> png(const QImage& pixels)
     {

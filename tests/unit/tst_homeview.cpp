@@ -15,7 +15,7 @@ private:
 
     static std::unique_ptr<HomeView> makeHome()
     {
-        HomeViewServices services;  // the editing screen is only opened here, never run
+        HomeViewServices services; // the editing screen is only opened here, never run
         services.editPresentationDelaySeconds = delay;
         return std::make_unique<HomeView>(services);
     }
@@ -63,7 +63,7 @@ private slots:
         pick(*home, provider);
         QTRY_VERIFY(home->selectedImage());
         QVERIFY(home->isJpeg());
-        QVERIFY(!home->isEditViewPresented());  // not before the delay
+        QVERIFY(!home->isEditViewPresented()); // not before the delay
 
         QTRY_VERIFY(home->isEditViewPresented());
         ImageEditView* editor = home->editView();
@@ -134,7 +134,8 @@ private slots:
 
         QTest::newRow("too small") << QStringList{UniformType::jpeg} << pictureOf(299, 299) << false << true;
         QTest::newRow("failed load") << QStringList{UniformType::png} << QImage() << false << true;
-        QTest::newRow("neither PNG nor JPEG") << QStringList{"public.heic"} << pictureOf(400, 400) << true << false;
+        QTest::newRow("neither PNG nor JPEG")
+            << QStringList{"public.heic"} << pictureOf(400, 400) << true << false;
     }
 
     void refusedPhotosKeepTheSelection()
@@ -150,7 +151,8 @@ private slots:
         home->editView()->dismiss();
         const Image kept = *home->selectedImage();
 
-        const std::optional<Image> image = loaded.isNull() ? std::nullopt : std::optional<Image>(Image(loaded));
+        const std::optional<Image> image =
+            loaded.isNull() ? std::nullopt : std::optional<Image>(Image(loaded));
         pick(*home, std::make_shared<FakeItemProvider>(types, image));
         QTRY_VERIFY(home->showUnsupportedFormatAlert() || home->showLowResolutionAlert());
         waitPastTheDelay();
@@ -176,7 +178,8 @@ private slots:
         QCOMPARE(closed.count(), 1);
         QVERIFY(!home->isPickerPresented());
         waitPastTheDelay();
-        QVERIFY(!home->selectedImage() && !home->showLowResolutionAlert() && !home->showUnsupportedFormatAlert());
+        QVERIFY(!home->selectedImage() && !home->showLowResolutionAlert() &&
+                !home->showUnsupportedFormatAlert());
         QVERIFY(!home->isEditViewPresented());
 
         // The upload button presents a new picker each time.

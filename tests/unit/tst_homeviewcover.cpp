@@ -32,7 +32,8 @@ private slots:
         window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window.setResizeMode(QQuickView::SizeRootObjectToView);
         window.resize(390, 844);
-        window.setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(static_cast<QObject*>(&home))}});
+        window.setInitialProperties(
+            {{QStringLiteral("view"), QVariant::fromValue(static_cast<QObject*>(&home))}});
         window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/HomeView.qml")));
         QCOMPARE(window.status(), QQuickView::Ready);
         window.show();
@@ -45,7 +46,8 @@ private slots:
         home.pickerCoordinator()->acceptPickedImage(Image(pictureOf(400, 400)), true);
         QTRY_VERIFY(home.editView());
         QCOMPARE(cover->size(), QSizeF(390, 844));
-        QCOMPARE(cover->property("source").toUrl(), QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/ImageEditView.qml")));
+        QCOMPARE(cover->property("source").toUrl(),
+                 QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/ImageEditView.qml")));
         // With the editing screen's file present it draws this state; without it the
         // cover stays empty and nothing else breaks.
         if (auto* screen = cover->property("item").value<QQuickItem*>())

@@ -20,8 +20,14 @@ QByteArray encoded(const QImage& image, const char* format)
     return bytes;
 }
 
-QByteArray pngBytes(int width, int height) { return encoded(pictureOf(width, height), "PNG"); }
-QByteArray jpegBytes(int width, int height) { return encoded(pictureOf(width, height), "JPEG"); }
+QByteArray pngBytes(int width, int height)
+{
+    return encoded(pictureOf(width, height), "PNG");
+}
+QByteArray jpegBytes(int width, int height)
+{
+    return encoded(pictureOf(width, height), "JPEG");
+}
 
 QByteArray bigEndian(quint32 value, int bytes)
 {
@@ -35,10 +41,11 @@ QByteArray bigEndian(quint32 value, int bytes)
 QByteArray jpegWithOrientation(int width, int height, quint16 orientation)
 {
     QByteArray exif("Exif\0\0", 6);
-    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);  // big-endian TIFF header, first IFD at 8
-    exif += bigEndian(1, 2);                        // one entry
-    exif += bigEndian(0x0112, 2) + bigEndian(3, 2) + bigEndian(1, 4) + bigEndian(orientation, 2) + bigEndian(0, 2);
-    exif += bigEndian(0, 4);  // no next IFD
+    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8); // big-endian TIFF header, first IFD at 8
+    exif += bigEndian(1, 2);                     // one entry
+    exif += bigEndian(0x0112, 2) + bigEndian(3, 2) + bigEndian(1, 4) + bigEndian(orientation, 2) +
+            bigEndian(0, 2);
+    exif += bigEndian(0, 4); // no next IFD
     QByteArray segment = QByteArray("\xFF\xE1", 2) + bigEndian(quint32(exif.size() + 2), 2) + exif;
     QByteArray jpeg = jpegBytes(width, height);
     return jpeg.left(2) + segment + jpeg.mid(2);
@@ -63,8 +70,10 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
 // A well-formed PNG header for a picture far too large to decode (no pixel data).
 QByteArray hugePngHeader(quint32 width, quint32 height)
 {
-    const QByteArray ihdr = bigEndian(width, 4) + bigEndian(height, 4) + QByteArray("\x08\x06\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", {}) + pngChunk("IEND", {});
+    const QByteArray ihdr =
+        bigEndian(width, 4) + bigEndian(height, 4) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", {}) +
+           pngChunk("IEND", {});
 }
 
 // What the picker wrote into the presenter's state, in order.
@@ -142,7 +151,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("types");
         QTest::addColumn<bool>("canLoad");
-        QTest::addColumn<QImage>("loaded");  // null: the load ends without an object
+        QTest::addColumn<QImage>("loaded"); // null: the load ends without an object
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<bool>("isJpeg");
         QTest::addColumn<bool>("unsupported");
@@ -153,31 +162,31 @@ private slots:
         const QStringList jpeg{UniformType::jpeg};
         const QStringList pngLine{"Selected image is a PNG"};
         const QStringList jpegLine{"Selected image is a JPEG"};
-        QTest::newRow("PNG of exactly 300 x 300") << png << true << pictureOf(300, 300) << true << false << false
-                                                 << false << pngLine;
-        QTest::newRow("JPEG of exactly 300 x 300") << jpeg << true << pictureOf(300, 300) << true << true << false
-                                                  << false << jpegLine;
-        QTest::newRow("300 x 299.5 points") << png << true << pictureOf(600, 599, 2) << false << false << false
-                                           << true << pngLine;
-        QTest::newRow("299.5 x 300 points") << jpeg << true << pictureOf(599, 600, 2) << false << false << false
-                                           << true << jpegLine;
-        QTest::newRow("600 x 600 pixels at scale 2") << jpeg << true << pictureOf(600, 600, 2) << true << true
-                                                    << false << false << jpegLine;
-        QTest::newRow("1000 x 200 points") << png << true << pictureOf(1000, 200) << false << false << false << true
-                                          << pngLine;
+        QTest::newRow("PNG of exactly 300 x 300")
+            << png << true << pictureOf(300, 300) << true << false << false << false << pngLine;
+        QTest::newRow("JPEG of exactly 300 x 300")
+            << jpeg << true << pictureOf(300, 300) << true << true << false << false << jpegLine;
+        QTest::newRow("300 x 299.5 points")
+            << png << true << pictureOf(600, 599, 2) << false << false << false << true << pngLine;
+        QTest::newRow("299.5 x 300 points")
+            << jpeg << true << pictureOf(599, 600, 2) << false << false << false << true << jpegLine;
+        QTest::newRow("600 x 600 pixels at scale 2")
+            << jpeg << true << pictureOf(600, 600, 2) << true << true << false << false << jpegLine;
+        QTest::newRow("1000 x 200 points")
+            << png << true << pictureOf(1000, 200) << false << false << false << true << pngLine;
         QTest::newRow("PNG and JPEG counts as PNG")
-            << QStringList{UniformType::jpeg, UniformType::png} << true << pictureOf(400, 400) << true << false
-            << false << false << pngLine;
-        QTest::newRow("GIF") << QStringList{"com.compuserve.gif"} << true << pictureOf(400, 400) << false << false
-                             << true << false << QStringList{};
-        QTest::newRow("HEIC") << QStringList{"public.heic"} << true << pictureOf(400, 400) << false << false << true
-                              << false << QStringList{};
-        QTest::newRow("WebP") << QStringList{"org.webmproject.webp"} << true << pictureOf(400, 400) << false << false
+            << QStringList{UniformType::jpeg, UniformType::png} << true << pictureOf(400, 400) << true
+            << false << false << false << pngLine;
+        QTest::newRow("GIF") << QStringList{"com.compuserve.gif"} << true << pictureOf(400, 400) << false
+                             << false << true << false << QStringList{};
+        QTest::newRow("HEIC") << QStringList{"public.heic"} << true << pictureOf(400, 400) << false << false
                               << true << false << QStringList{};
-        QTest::newRow("load without an object") << jpeg << true << QImage() << false << false << false << true
-                                                << jpegLine;
-        QTest::newRow("cannot be loaded as an image") << png << false << pictureOf(400, 400) << false << false
-                                                      << false << false << pngLine;
+        QTest::newRow("WebP") << QStringList{"org.webmproject.webp"} << true << pictureOf(400, 400) << false
+                              << false << true << false << QStringList{};
+        QTest::newRow("load without an object")
+            << jpeg << true << QImage() << false << false << false << true << jpegLine;
+        QTest::newRow("cannot be loaded as an image")
+            << png << false << pictureOf(400, 400) << false << false << false << false << pngLine;
     }
 
     void outcomes()
@@ -198,7 +207,8 @@ private slots:
         connect(controller.get(), &PhotoPicker::dismissRequested, this,
                 [&] { consoleWhenDismissed = m_console->lines(); });
 
-        const std::optional<Image> image = loaded.isNull() ? std::nullopt : std::optional<Image>(Image(loaded));
+        const std::optional<Image> image =
+            loaded.isNull() ? std::nullopt : std::optional<Image>(Image(loaded));
         controller->finish({{std::make_shared<FakeItemProvider>(types, image, canLoad)}});
 
         // The picker closes first, before anything is printed, and nothing is written
@@ -274,7 +284,7 @@ private slots:
         coordinator->picker(*picker.makeUIViewController(*coordinator), {{provider}});
         QCOMPARE(provider->loads(), 1);
 
-        coordinator.reset();  // the sheet's view is torn down while the photo loads
+        coordinator.reset(); // the sheet's view is torn down while the photo loads
         provider->release();
         settle();
         QCOMPARE(m_writes->order, QStringList{});
@@ -285,7 +295,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("outcome");  // "png", "jpeg", "unsupported", "lowResolution"
+        QTest::addColumn<QString>("outcome"); // "png", "jpeg", "unsupported", "lowResolution"
 
         const QByteArray jpeg = jpegBytes(400, 320);
         const QByteArray png = pngBytes(400, 320);
@@ -294,13 +304,17 @@ private slots:
         QTest::newRow("PNG named .jpg") << "photo.jpg" << png << "png";
         QTest::newRow("JPEG named .png") << "photo.png" << jpeg << "jpeg";
         QTest::newRow("small JPEG") << "small.jpg" << jpegBytes(299, 400) << "lowResolution";
-        QTest::newRow("GIF") << "anim.gif" << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) << "unsupported";
-        QTest::newRow("HEIC named .jpg") << "photo.jpg" << QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)
+        QTest::newRow("GIF") << "anim.gif" << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13)
+                             << "unsupported";
+        QTest::newRow("HEIC named .jpg") << "photo.jpg"
+                                         << QByteArray("\0\0\0\x18"
+                                                       "ftypheic\0\0\0\0mif1heic",
+                                                       24)
                                          << "unsupported";
         QTest::newRow("WebP") << "photo.webp" << QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16) << "unsupported";
         QTest::newRow("empty file") << "empty.png" << QByteArray() << "unsupported";
-        QTest::newRow("corrupt JPEG") << "broken.jpg" << QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(600, 'x')
-                                      << "lowResolution";
+        QTest::newRow("corrupt JPEG")
+            << "broken.jpg" << QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(600, 'x') << "lowResolution";
         QTest::newRow("truncated JPEG") << "cut.jpg" << jpeg.left(jpeg.size() / 2) << "lowResolution";
         QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << "lowResolution";
         QTest::newRow("too large to decode") << "huge.png" << hugePngHeader(40000, 40000) << "lowResolution";
@@ -312,8 +326,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, outcome);
 
-        const QString path = writeFile(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + "_" + name,
-                                       bytes);
+        const QString path =
+            writeFile(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + "_" + name, bytes);
         const ImagePicker picker = makePicker();
         auto coordinator = picker.makeCoordinator();
         auto controller = picker.makeUIViewController(*coordinator);
@@ -332,7 +346,8 @@ private slots:
     {
         const ImagePicker picker = makePicker();
         auto coordinator = picker.makeCoordinator();
-        picker.makeUIViewController(*coordinator)->finishPicking(QUrl::fromLocalFile(m_dir.filePath("gone.jpg")));
+        picker.makeUIViewController(*coordinator)
+            ->finishPicking(QUrl::fromLocalFile(m_dir.filePath("gone.jpg")));
         QTRY_COMPARE(m_writes->order, QStringList{"unsupported"});
     }
 
@@ -369,7 +384,8 @@ private slots:
     void hugePicturesAreRefusedWithAReason()
     {
         QString error;
-        const auto image = FileItemProvider::decode(writeFile("huge.png", hugePngHeader(40000, 40000)), &error);
+        const auto image =
+            FileItemProvider::decode(writeFile("huge.png", hugePngHeader(40000, 40000)), &error);
         QVERIFY(!image);
         QVERIFY2(error.contains("too large") && error.contains("40000"), qPrintable(error));
     }
