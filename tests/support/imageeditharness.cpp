@@ -63,7 +63,8 @@ ImageEditHarness::ImageEditHarness(QObject* parent)
     TestConfig::install();
     StoreReview::setSharedForTesting(m_storeReview);
     StoreReviewManager::Environment review;
-    review.storeReview = m_storeReview.get();
+    // storeReview stays the shared facility, so a request still pending when the harness
+    // is gone never reaches its double.
     review.presentationDelaySeconds = 0;
     CustomRatingView::setReviewEnvironmentForTesting(review);
     reset();
