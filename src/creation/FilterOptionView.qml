@@ -13,7 +13,7 @@ Column {
     readonly property real thumbnailSize: 80
     readonly property alias thumbnail: thumbnail
     readonly property alias caption: caption
-    readonly property alias border: border
+    readonly property alias outline: outline
 
     width: 90
     spacing: Theme.spacing
@@ -58,14 +58,16 @@ Column {
         // Drawn over the clipped thumbnail, centred on its edge: the outer half of the
         // line lies outside the tile.
         Rectangle {
-            id: border
+            id: outline
 
-            objectName: "border"
+            readonly property real lineWidth: root.isSelected ? 2.5 : 2
+
+            objectName: "outline"
             anchors.fill: parent
-            anchors.margins: -border.width / 2
-            radius: 10 + border.width / 2
+            anchors.margins: -lineWidth / 2
+            radius: 10 + lineWidth / 2
             color: Theme.clear
-            border.width: root.isSelected ? 2.5 : 2
+            border.width: lineWidth
             border.color: root.isSelected ? Theme.blue : Theme.white
         }
     }

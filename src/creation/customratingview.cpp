@@ -37,7 +37,8 @@ CustomRatingView::CustomRatingView(QObject* parent)
 {
 }
 
-void CustomRatingView::setReviewEnvironmentForTesting(std::optional<StoreReviewManager::Environment> environment)
+void CustomRatingView::setReviewEnvironmentForTesting(
+    std::optional<StoreReviewManager::Environment> environment)
 {
     reviewEnvironment() = std::move(environment);
 }
@@ -70,7 +71,8 @@ void CustomRatingView::submitTapped()
     analytics.logEvent(QStringLiteral("app_rating_submit"));
     analytics.logEvent(QStringLiteral("app_rating_") + QString::number(wholeStars(m_rating)));
 
-    StoreReviewManager manager = reviewEnvironment() ? StoreReviewManager(*reviewEnvironment()) : StoreReviewManager();
+    StoreReviewManager manager =
+        reviewEnvironment() ? StoreReviewManager(*reviewEnvironment()) : StoreReviewManager();
     if (!(m_rating >= 2.0))
         return;
     if (manager.shouldRequestReview()) {
@@ -88,5 +90,6 @@ QString CustomRatingView::writeReviewLinkText()
     if (!AppConfig::hasCurrent())
         return {};
     const AppConfig& config = AppConfig::current();
-    return QStringLiteral("itms-apps://%1/app/id%2?mt=8&action=write-review").arg(config.storeAppHost, config.ratingStoreId);
+    return QStringLiteral("itms-apps://%1/app/id%2?mt=8&action=write-review")
+        .arg(config.storeAppHost, config.ratingStoreId);
 }

@@ -9,8 +9,9 @@ namespace {
 SharedInstance<SystemSettings>& sharedSettings()
 {
     // The desktop page outlives every user of the shared instance; the pointer does not own it.
-    static SharedInstance<SystemSettings> instance(
-        [] { return std::shared_ptr<SystemSettings>(&DesktopSystemSettings::desktop(), [](SystemSettings*) {}); });
+    static SharedInstance<SystemSettings> instance([] {
+        return std::shared_ptr<SystemSettings>(&DesktopSystemSettings::desktop(), [](SystemSettings*) {});
+    });
     return instance;
 }
 
@@ -21,7 +22,10 @@ DesktopNotificationCenter* desktopCenter()
 
 } // namespace
 
-SystemSettings& SystemSettings::shared() { return *sharedSettings().get(); }
+SystemSettings& SystemSettings::shared()
+{
+    return *sharedSettings().get();
+}
 
 void SystemSettings::setSharedForTesting(std::shared_ptr<SystemSettings> settings)
 {
@@ -69,4 +73,7 @@ void DesktopSystemSettings::setNotificationsAllowed(bool allowed)
     emit notificationsAllowedChanged();
 }
 
-void DesktopSystemSettings::refresh() { emit notificationsAllowedChanged(); }
+void DesktopSystemSettings::refresh()
+{
+    emit notificationsAllowedChanged();
+}

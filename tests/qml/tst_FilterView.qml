@@ -56,12 +56,14 @@ Item {
         }
 
         function isMarked(t) {
-            return t.isSelected && t.border.border.color === Theme.blue && t.border.border.width === 2.5
+            return t.isSelected && t.outline.border.color === Theme.blue && t.outline.border.width === 2.5
+                   && t.outline.width === 80 + 2.5
                    && t.caption.color === Theme.blue && findChild(t, "glow").visible;
         }
 
         function isPlain(t) {
-            return !t.isSelected && t.border.border.color === Theme.white && t.border.border.width === 2
+            return !t.isSelected && t.outline.border.color === Theme.white && t.outline.border.width === 2
+                   && t.outline.width === 80 + 2
                    && t.caption.color === Theme.primary && !findChild(t, "glow").visible;
         }
 
@@ -127,7 +129,7 @@ Item {
             verify(background.visible);
             compare(background.width, 80);
             compare(background.height, 80);
-            verify(t.border.visible);
+            verify(t.outline.visible);
             compare(t.caption.text, "Café");
             compare(tile(strip, 0).thumbnail.status, Image.Ready);
         }

@@ -1,8 +1,8 @@
 #include "imageeditharness.h"
 
 #include "creation/customratingview.h"
-#include "platform/mainqueue.h"
 #include "platform/applifecycle.h"
+#include "platform/mainqueue.h"
 #include "services/storereviewmanager.h"
 #include "support/fakestorereview.h"
 #include "support/recordingsystemsettings.h"
@@ -151,7 +151,10 @@ ImageEditServices ImageEditHarness::services()
     return s;
 }
 
-int ImageEditHarness::lastMode() const { return m_modes.isEmpty() ? -1 : m_modes.last(); }
+int ImageEditHarness::lastMode() const
+{
+    return m_modes.isEmpty() ? -1 : m_modes.last();
+}
 
 void ImageEditHarness::acceptUpload()
 {
@@ -216,9 +219,15 @@ void ImageEditHarness::enterForeground()
     lifecycle.handleApplicationState(Qt::ApplicationActive);
 }
 
-QStringList ImageEditHarness::eventNames() const { return m_analytics->names(); }
+QStringList ImageEditHarness::eventNames() const
+{
+    return m_analytics->names();
+}
 
-void ImageEditHarness::clearEvents() { m_analytics->clear(); }
+void ImageEditHarness::clearEvents()
+{
+    m_analytics->clear();
+}
 
 QStringList ImageEditHarness::openedUrls() const
 {
@@ -236,7 +245,10 @@ QStringList ImageEditHarness::openedSettings() const
     return urls;
 }
 
-int ImageEditHarness::reviewRequestCount() const { return m_storeReview->requestCount; }
+int ImageEditHarness::reviewRequestCount() const
+{
+    return m_storeReview->requestCount;
+}
 
 int ImageEditHarness::savedPictureCount() const
 {
@@ -244,9 +256,15 @@ int ImageEditHarness::savedPictureCount() const
     return m_photoLibrary->saved;
 }
 
-qint64 ImageEditHarness::integerDefault(const QString& key) const { return m_defaults->defaults().integer(key); }
+qint64 ImageEditHarness::integerDefault(const QString& key) const
+{
+    return m_defaults->defaults().integer(key);
+}
 
-bool ImageEditHarness::boolDefault(const QString& key) const { return m_defaults->defaults().boolean(key); }
+bool ImageEditHarness::boolDefault(const QString& key) const
+{
+    return m_defaults->defaults().boolean(key);
+}
 
 void ImageEditHarness::setStringDefault(const QString& key, const QString& value)
 {
@@ -256,7 +274,11 @@ void ImageEditHarness::setStringDefault(const QString& key, const QString& value
 void ImageEditHarness::markReviewRequestedForThisVersion()
 {
     StoreReviewManager manager;
-    m_defaults->defaults().setString(manager.currentAppVersion(), StoreReviewManager::lastVersionPromptedForReviewKey);
+    m_defaults->defaults().setString(manager.currentAppVersion(),
+                                     StoreReviewManager::lastVersionPromptedForReviewKey);
 }
 
-void ImageEditHarness::setSettingsPageAvailable(bool available) { m_settings->hasPage = available; }
+void ImageEditHarness::setSettingsPageAvailable(bool available)
+{
+    m_settings->hasPage = available;
+}

@@ -53,9 +53,9 @@ public:
     [[nodiscard]] int uploadCount() const { return static_cast<int>(m_uploads.size()); }
     [[nodiscard]] int lastMode() const;
     [[nodiscard]] int statusRequestCount() const { return m_statusRequests; }
-    Q_INVOKABLE void acceptUpload();                 // the last upload gets a queued job
-    Q_INVOKABLE void failUpload();                   // the last upload fails to connect
-    Q_INVOKABLE void completeJob();                  // the waiting status request completes with a picture
+    Q_INVOKABLE void acceptUpload(); // the last upload gets a queued job
+    Q_INVOKABLE void failUpload();   // the last upload fails to connect
+    Q_INVOKABLE void completeJob();  // the waiting status request completes with a picture
     Q_INVOKABLE void failJob(const QString& errorText);
     // Runs the whole chain: choose `index`-th style, accept, complete.
     Q_INVOKABLE void generateWithStyle(int index);

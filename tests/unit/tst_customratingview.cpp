@@ -141,7 +141,8 @@ private slots:
         QCOMPARE(m_opener->opened.size(), openedLinks);
         if (openedLinks)
             QCOMPARE(m_opener->opened.first(),
-                     QUrl(QStringLiteral("itms-apps://itunes.example.com/app/id1000000002?mt=8&action=write-review")));
+                     QUrl(QStringLiteral(
+                         "itms-apps://itunes.example.com/app/id1000000002?mt=8&action=write-review")));
         QCOMPARE(m_presenter->showingRatingView, !closes);
     }
 
@@ -153,8 +154,9 @@ private slots:
         QVERIFY(m_presenter->showingRatingView);
         card->setRating(5);
         card->submitTapped();
-        QCOMPARE(m_analytics->names(), (QStringList{QStringLiteral("app_rating_submit"), QStringLiteral("app_rating_1"),
-                                                    QStringLiteral("app_rating_submit"), QStringLiteral("app_rating_5")}));
+        QCOMPARE(m_analytics->names(),
+                 (QStringList{QStringLiteral("app_rating_submit"), QStringLiteral("app_rating_1"),
+                              QStringLiteral("app_rating_submit"), QStringLiteral("app_rating_5")}));
         QVERIFY(!m_presenter->showingRatingView);
     }
 
