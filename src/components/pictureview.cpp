@@ -16,7 +16,7 @@ void PictureView::setPicture(const QVariant& picture)
     if (image == m_picture)
         return;
     m_picture = image;
-    const QSizeF size = m_picture.isNull() ? QSizeF() : m_picture.size();
+    const QSizeF size = m_picture.isNull() ? QSizeF(0, 0) : m_picture.size();
     setImplicitSize(size.width(), size.height());
     emit pictureChanged();
     emit paintedRectChanged();
