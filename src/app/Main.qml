@@ -20,4 +20,7 @@ Window {
             GradientStop { position: 1.0; color: Color.paletteLavender }
         }
     }
+
+    // The desktop's page of the app in the system settings, over everything else.
+    SystemSettingsPage {}
 }

@@ -203,6 +203,19 @@ Item {
             compare(harness.integerDefault("appOpenCount"), before + 1);
         }
 
+        function test_appearanceHookMayRaiseTheRatingCard() {
+            harness.setRemoteFlag("should_show_app_rating_popup", true);
+            harness.setIntegerDefault("appOpenCount", 1000000);
+            verify(!harness.view.showingRatingView);
+            screen.destroy();
+            wait(0);
+            harness.reset();
+            const shown = createTemporaryObject(screenComponent, window, { view: harness.view });
+            verify(harness.view.showingRatingView);
+            verify(findChild(shown, "ratingLayer").active);
+            compare(harness.integerDefault("appOpenCount"), 0);
+        }
+
         function test_tabletPictureIsAtMost800High() {
             Device.idiom = Device.Pad;
             window.height = 1180;

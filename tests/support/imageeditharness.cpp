@@ -271,6 +271,11 @@ void ImageEditHarness::setStringDefault(const QString& key, const QString& value
     m_defaults->defaults().setString(value, key);
 }
 
+void ImageEditHarness::setIntegerDefault(const QString& key, qint64 value)
+{
+    m_defaults->defaults().setInteger(value, key);
+}
+
 void ImageEditHarness::markReviewRequestedForThisVersion()
 {
     StoreReviewManager manager;

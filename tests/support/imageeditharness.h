@@ -75,6 +75,7 @@ public:
     Q_INVOKABLE qint64 integerDefault(const QString& key) const;
     Q_INVOKABLE bool boolDefault(const QString& key) const;
     Q_INVOKABLE void setStringDefault(const QString& key, const QString& value);
+    Q_INVOKABLE void setIntegerDefault(const QString& key, qint64 value);
     // Marks this version as already asked for a review, so the write-review page is used.
     Q_INVOKABLE void markReviewRequestedForThisVersion();
     Q_INVOKABLE void setSettingsPageAvailable(bool available);
