@@ -207,5 +207,17 @@
         <source>share_text</source>
         <translation>Turn your photos into anime art with Lumivex: %@</translation>
     </message>
+    <message id="system_settings_title">
+        <source>system_settings_title</source>
+        <translation>Lumivex settings</translation>
+    </message>
+    <message id="system_settings_notifications">
+        <source>system_settings_notifications</source>
+        <translation>Allow notifications</translation>
+    </message>
+    <message id="system_settings_done">
+        <source>system_settings_done</source>
+        <translation>Done</translation>
+    </message>
 </context>
 </TS>

@@ -26,4 +26,6 @@ Window {
         anchors.fill: parent
         view: HomeViewState {}
     }
+    // The desktop's page of the app in the system settings, over everything else.
+    SystemSettingsPage {}
 }

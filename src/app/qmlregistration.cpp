@@ -6,9 +6,14 @@
 #include "components/presenterflag.h"
 #include "components/systemsymbols.h"
 #include "creation/homeview.h"
+#include "components/pictureview.h"
+#include "creation/customratingview.h"
+#include "creation/pushnotificationpopup.h"
 #include "platform/appearance.h"
+#include "platform/applifecycle.h"
 #include "platform/device.h"
 #include "platform/image.h"
+#include "platform/systemsettings.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -80,4 +85,11 @@ void registerLumivexTypes()
     // The home screen: the main frame makes its state, HomeView.qml draws it.
     qmlRegisterType<HomeView>(moduleUri, 1, 0, "HomeViewState");
     qmlRegisterAnonymousType<PhotoPicker>(moduleUri, 1);
+    // Editing screen: the picture, the rating card's and the prompt's state, the
+    // foreground events and the desktop's settings page for the app.
+    qmlRegisterType<PictureView>(moduleUri, 1, 0, "PictureView");
+    qmlRegisterType<CustomRatingView>(moduleUri, 1, 0, "CustomRatingViewState");
+    qmlRegisterType<PushNotificationPopup>(moduleUri, 1, 0, "PushNotificationPopupState");
+    registerShared("AppLifecycle", &AppLifecycle::shared());
+    registerShared("DesktopSettings", &DesktopSystemSettings::desktop());
 }

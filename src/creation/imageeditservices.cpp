@@ -30,5 +30,6 @@ ImageEditServices ImageEditServices::live()
             manager.requestReview();
     };
     services.photoLibrary = [] { return PhotoLibrary::shared(); };
+    services.filterOptions = [] { return RemoteConfigManager::shared().filterOptions(); };
     return services;
 }

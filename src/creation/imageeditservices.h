@@ -2,6 +2,7 @@
 
 #include "platform/notificationcenter.h"
 #include "platform/photolibrary.h"
+#include "services/filteroption.h"
 #include "services/networkmanager.h"
 
 #include <QString>
@@ -23,6 +24,8 @@ struct ImageEditServices {
     // Asks the store-review pacing, and requests the review when it allows one.
     std::function<void()> requestStoreReviewIfDue;
     std::function<std::shared_ptr<PhotoLibrary>()> photoLibrary;
+    // The style strip's entries, read afresh each time the screen draws the strip.
+    std::function<QList<FilterOption>()> filterOptions;
     // Delay before the next status request after an answer that is not final.
     double repollDelaySeconds = 5.0;
 

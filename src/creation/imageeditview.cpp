@@ -175,6 +175,16 @@ void ImageEditView::selectFilter(const QVariant& option)
     setSelectedFilter(option.value<FilterOption>());
 }
 
+QVariantList ImageEditView::filterOptions() const
+{
+    const QList<FilterOption> options = m_services.filterOptions ? m_services.filterOptions() : FilterOption::builtInList();
+    QVariantList list;
+    list.reserve(options.size());
+    for (const FilterOption& option : options)
+        list.append(QVariant::fromValue(option));
+    return list;
+}
+
 void ImageEditView::setSelectedFilter(const std::optional<FilterOption>& option)
 {
     if (m_selectedFilter == option)

@@ -71,6 +71,9 @@ public:
     // The style strip's selection. A change to a style starts a generation with it;
     // choosing the style already selected changes nothing and starts nothing.
     Q_INVOKABLE void selectFilter(const QVariant& option);
+    // The style strip's entries (FilterOption values), read afresh at each call; the
+    // built-in list when no source is given.
+    Q_INVOKABLE QVariantList filterOptions() const;
     void setSelectedFilter(const std::optional<FilterOption>& option);
 
     // Generation run and job polling.

@@ -1,6 +1,7 @@
 // Runs the Qt Quick tests of tests/qml against the app's own QML module, with the same
 // fonts, string table and registered types as the app.
 #include "app/qmlregistration.h"
+#include "support/imageeditharness.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -16,6 +17,7 @@ public slots:
     {
         prepareLumivexLook();
         registerLumivexTypes();
+        ImageEditHarness::registerType();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

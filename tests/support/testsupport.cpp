@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <QBuffer>
+
 #include <QMutexLocker>
 
 ScopedUserDefaults::ScopedUserDefaults()
@@ -157,3 +159,12 @@ void install(const AppConfig& config) { AppConfig::setCurrent(config); }
 } // namespace TestConfig
 
 QByteArray jsonText(const char* singleQuoted) { return QByteArray(singleQuoted).replace('\'', '"'); }
+
+QString base64Jpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return QString::fromLatin1(bytes.toBase64());
+}

@@ -10,6 +10,7 @@
 #include "platform/userdefaults.h"
 
 #include <QHash>
+#include <QImage>
 #include <QMutex>
 #include <QPair>
 #include <QStringList>
@@ -105,6 +106,9 @@ AppConfig make();
 // Makes `make()` (with optional changes) the current configuration.
 void install(const AppConfig& config = make());
 } // namespace TestConfig
+
+// The picture as the generation service sends it: a JPEG of quality 90, in Base64.
+QString base64Jpeg(const QImage& image);
 
 // JSON written with single quotes for readable test tables: every ' becomes ".
 QByteArray jsonText(const char* singleQuoted);

@@ -68,15 +68,6 @@ QImage filled(int width, int height, QColor color)
     return image;
 }
 
-QString base64Jpeg(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return QString::fromLatin1(bytes.toBase64());
-}
-
 JobResponse job(const QString& status, std::optional<QString> image = {}, std::optional<QString> error = {})
 {
     JobResponse response;

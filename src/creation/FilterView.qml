@@ -1,0 +1,78 @@
+import QtQuick
+import Lumivex
+
+// The style strip: every entry of `filters` as a tile, in list order, in a row that
+// scrolls sideways without an indicator. The tile whose name equals the selected style's
+// name is marked. A tap hands the tapped entry, the whole record, to `selectFilter`
+// every time, also when it is the selected one; whether that is a change is the host's
+// concern. The strip keeps no selection of its own.
+Item {
+    id: root
+
+    // FilterOption values, in display order.
+    required property var filters
+    // The selected FilterOption, or null.
+    property var selectedFilter: null
+    readonly property alias tiles: tileRepeater
+    readonly property alias flickable: flickable
+
+    // Written with the tapped entry on every tap.
+    signal filterSelected(var option)
+
+    // Names match under Unicode canonical equivalence; mode and thumbnail play no part.
+    function isSelected(option) {
+        if (!root.selectedFilter || !option)
+            return false;
+        return String(root.selectedFilter.name).normalize("NFC") === String(option.name).normalize("NFC");
+    }
+
+    function selectFilter(option) {
+        root.filterSelected(option);
+    }
+
+    implicitHeight: 100
+    height: 100
+
+    Flickable {
+        id: flickable
+
+        objectName: "strip"
+        anchors.fill: parent
+        contentWidth: row.width
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: false
+
+        Row {
+            id: row
+
+            anchors.verticalCenter: parent.verticalCenter
+            leftPadding: Theme.padding
+            rightPadding: Theme.padding
+            spacing: 12
+
+            Repeater {
+                id: tileRepeater
+
+                model: root.filters
+
+                FilterOptionView {
+                    id: tile
+
+                    required property var modelData
+
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    objectName: "tile_" + modelData.name
+                    imageName: modelData.imageName
+                    label: modelData.name
+                    isSelected: root.isSelected(modelData)
+
+                    TapHandler {
+                        onTapped: root.selectFilter(tile.modelData)
+                    }
+                }
+            }
+        }
+    }
+}

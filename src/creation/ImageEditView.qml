@@ -1,0 +1,324 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumivex
+
+// The editing screen: the picked photo or its generated picture, the feedback row and
+// the style strip, under the overlays its state raises. Draws an ImageEditView and
+// wires taps to its operations; every rule lives in the C++ class.
+Item {
+    id: root
+
+    // The ImageEditView instance this screen draws.
+    required property var view
+    readonly property bool hasResult: !!root.view.generatedImage
+    readonly property bool showsFeedbackRow: root.hasResult && root.view.showFeedbackView
+    readonly property var shownPicture: root.view.showOriginalImage || !root.hasResult
+                                        ? root.view.selectedImage : root.view.generatedImage
+
+    Component.onCompleted: root.view.scheduleRatingPrompt()
+
+    Connections {
+        function onWillEnterForeground() {
+            root.view.recordAppOpen();
+        }
+
+        target: AppLifecycle
+    }
+
+    Rectangle {
+        id: backdrop
+
+        objectName: "backdrop"
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Color.palettePeach }
+            GradientStop { position: 1.0; color: Color.paletteLavender }
+        }
+    }
+
+    ColumnLayout {
+        id: mainColumn
+
+        objectName: "mainColumn"
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            id: topBar
+
+            objectName: "topBar"
+            Layout.fillWidth: true
+            spacing: Theme.spacing
+
+            Item {
+                id: backButton
+
+                objectName: "backButton"
+                Layout.preferredWidth: 18 + 2 * Theme.padding
+                Layout.preferredHeight: 18 + 2 * Theme.padding
+                opacity: backArea.pressed ? 0.2 : 1
+
+                SystemSymbol {
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    name: "arrow.left"
+                    color: Color.paletteBrown
+                }
+
+                MouseArea {
+                    id: backArea
+
+                    anchors.fill: parent
+                    onClicked: root.view.dismiss()
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+            }
+
+            Item {
+                id: saveButton
+
+                objectName: "saveButton"
+                Layout.preferredWidth: 18 + Theme.padding
+                Layout.preferredHeight: 18 + 2 * Theme.padding
+                visible: root.hasResult
+                opacity: saveArea.pressed ? 0.2 : 1
+
+                SystemSymbol {
+                    // One point higher than the back arrow.
+                    x: 0
+                    y: Theme.padding - 1
+                    width: 18
+                    height: 18
+                    name: "square.and.arrow.down"
+                    color: Color.paletteBrown
+                }
+
+                MouseArea {
+                    id: saveArea
+
+                    anchors.fill: parent
+                    onClicked: root.view.saveGeneratedImage()
+                }
+            }
+        }
+
+        Item {
+            id: pictureArea
+
+            objectName: "pictureArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            PictureView {
+                id: picture
+
+                objectName: "picture"
+                x: Theme.padding
+                y: Theme.padding
+                width: Math.max(0, pictureArea.width - 2 * Theme.padding)
+                height: Math.max(0, Device.isPad ? Math.min(pictureArea.height - Theme.padding, 800)
+                                                 : pictureArea.height - Theme.padding)
+                picture: root.shownPicture
+                cornerRadius: 12
+
+                TapHandler {
+                    onTapped: root.view.toggleOriginalImage()
+                }
+            }
+        }
+
+        Item {
+            id: feedbackRow
+
+            objectName: "feedbackRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: feedbackContent.implicitHeight + 30
+            visible: root.showsFeedbackRow
+
+            Row {
+                id: feedbackContent
+
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 20
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTrId("how_is_this")
+                    color: Color.paletteGray
+                    font: Theme.systemFont(16, Font.Medium)
+                }
+
+                Repeater {
+                    model: [
+                        { symbol: "hand.thumbsdown.fill", name: "thumbsDownButton" },
+                        { symbol: "hand.thumbsup.fill", name: "thumbsUpButton" }
+                    ]
+
+                    Item {
+                        required property var modelData
+
+                        objectName: modelData.name
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16 + 2 * Theme.spacing
+                        height: 16 + 2 * Theme.spacing
+                        opacity: thumbArea.pressed ? 0.2 : 1
+
+                        SystemSymbol {
+                            anchors.centerIn: parent
+                            width: 16
+                            height: 16
+                            name: parent.modelData.symbol
+                            color: Theme.gray
+                        }
+
+                        MouseArea {
+                            id: thumbArea
+
+                            anchors.fill: parent
+                            onClicked: parent.modelData.symbol === "hand.thumbsup.fill" ? root.view.likeResult()
+                                                                                        : root.view.dislikeResult()
+                        }
+                    }
+                }
+            }
+        }
+
+        FilterView {
+            id: filterView
+
+            objectName: "filterView"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 100
+            Layout.bottomMargin: 16
+            filters: root.view.filterOptions()
+            selectedFilter: root.view.selectedFilter === undefined ? null : root.view.selectedFilter
+            onFilterSelected: option => root.view.selectFilter(option)
+        }
+    }
+
+    // Overlays, bottom to top; the rating card is lifted above all of them.
+    Loader {
+        id: alertLayer
+
+        objectName: "alertLayer"
+        anchors.fill: parent
+        active: root.view.showAlert
+        sourceComponent: CustomAlertView {
+            alertItem: ({
+                title: root.view.alertTitle,
+                message: root.view.alertMessage,
+                messageArguments: root.view.alertMessageArguments
+            })
+            onDismiss: root.view.showAlert = false
+        }
+    }
+
+    Loader {
+        id: ratingLayer
+
+        objectName: "ratingLayer"
+        anchors.fill: parent
+        z: 1
+        active: root.view.showingRatingView
+        sourceComponent: CustomRatingView {
+            presenter: root.view
+            flagName: "showingRatingView"
+        }
+    }
+
+    Loader {
+        id: creationIssueLayer
+
+        objectName: "creationIssueLayer"
+        anchors.fill: parent
+        active: root.view.shouldShowCreationIssueView
+        sourceComponent: CustomAlertView {
+            alertItem: ({ title: "creation_issue_alert_title", message: "creation_issue_alert_description" })
+            onDismiss: root.view.shouldShowCreationIssueView = false
+        }
+    }
+
+    Loader {
+        id: toastLayer
+
+        objectName: "toastLayer"
+        anchors.fill: parent
+        anchors.bottomMargin: Theme.padding
+        // Kept while the toast slides away after its flag went false; each showing builds
+        // a new toast, which schedules its own hiding.
+        active: root.view.showThumbsUpToast || (item !== null && item.card.visible)
+        sourceComponent: ToastView {
+            flagOwner: root.view
+            flagName: "showThumbsUpToast"
+            message: "thumbs_up_message"
+        }
+    }
+
+    Loader {
+        id: loadingLayer
+
+        objectName: "loadingLayer"
+        anchors.fill: parent
+        active: root.view.isLoading
+        sourceComponent: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.5)
+
+            // The overlay covers the column: nothing under it can be reached.
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+            }
+
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 2 * 20
+                spacing: 20
+
+                BusyIndicator {
+                    objectName: "spinner"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    running: true
+                    palette.dark: Theme.white
+                }
+
+                Text {
+                    objectName: "loadingTitle"
+                    width: parent.width
+                    text: qsTrId("transforming_your_body")
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: Theme.white
+                    font: Theme.headlineFont
+                }
+
+                Text {
+                    objectName: "loadingDescription"
+                    x: 30
+                    width: parent.width - 2 * 30
+                    text: qsTrId("transforming_your_body_description")
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: Qt.rgba(1, 1, 1, 0.8)
+                    font: Theme.subheadlineFont
+                }
+            }
+        }
+    }
+
+    Loader {
+        id: promptLayer
+
+        objectName: "promptLayer"
+        anchors.fill: parent
+        active: root.view.shouldShowEnableNotificationPopup
+        sourceComponent: PushNotificationPopup {
+            presenter: root.view
+            flagName: "shouldShowEnableNotificationPopup"
+        }
+    }
+}

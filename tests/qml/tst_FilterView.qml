@@ -1,0 +1,146 @@
+import QtQuick
+import QtTest
+import Lumivex
+
+Item {
+    id: window
+
+    width: 390
+    height: 300
+
+    QtObject {
+        id: host
+
+        property var selected: null
+        property var writes: []
+    }
+
+    Component {
+        id: stripComponent
+
+        FilterView {
+            width: window.width
+            selectedFilter: host.selected
+            onFilterSelected: option => {
+                host.writes = host.writes.concat([option]);
+                host.selected = option;
+            }
+        }
+    }
+
+    TestCase {
+        name: "FilterView"
+        when: windowShown
+
+        readonly property var entries: [
+            { name: "Anime", mode: 1, imageName: "anime" },
+            { name: "Cyberpunk", mode: 5, imageName: "cyberpunk" },
+            { name: "Café", mode: 7, imageName: "no_such_thumbnail" },
+            { name: "A caption much longer than ninety points", mode: 9, imageName: "ghibli" },
+            { name: "Ghibli", mode: 3, imageName: "ghibli" }
+        ]
+
+        function init() {
+            host.selected = null;
+            host.writes = [];
+        }
+
+        function makeStrip(filters) {
+            const strip = createTemporaryObject(stripComponent, window, { filters: filters });
+            verify(strip);
+            return strip;
+        }
+
+        function tile(strip, index) {
+            return strip.tiles.itemAt(index);
+        }
+
+        function isMarked(t) {
+            return t.isSelected && t.outline.border.color === Theme.blue && t.outline.border.width === 2.5
+                   && t.outline.width === 80 + 2.5
+                   && t.caption.color === Theme.blue && findChild(t, "glow").visible;
+        }
+
+        function isPlain(t) {
+            return !t.isSelected && t.outline.border.color === Theme.white && t.outline.border.width === 2
+                   && t.outline.width === 80 + 2
+                   && t.caption.color === Theme.primary && !findChild(t, "glow").visible;
+        }
+
+        function test_emptyListKeepsTheHeight() {
+            const strip = makeStrip([]);
+            compare(strip.height, 100);
+            compare(strip.tiles.count, 0);
+        }
+
+        function test_tilesInListOrderWithoutSelection() {
+            const strip = makeStrip(entries);
+            compare(strip.tiles.count, entries.length);
+            for (let i = 0; i < entries.length; ++i) {
+                compare(tile(strip, i).label, entries[i].name);
+                verify(isPlain(tile(strip, i)), entries[i].name);
+                compare(tile(strip, i).width, 90);
+            }
+            // Tiles wider together than the screen scroll.
+            verify(strip.flickable.contentWidth > strip.width);
+        }
+
+        function test_tapMarksTheTileAndUnmarksThePrevious() {
+            const strip = makeStrip(entries);
+            mouseClick(tile(strip, 1));
+            verify(isMarked(tile(strip, 1)));
+            mouseClick(tile(strip, 0));
+            verify(isMarked(tile(strip, 0)));
+            verify(isPlain(tile(strip, 1)));
+        }
+
+        function test_tappingTheSelectedTileWritesTheWholeRecordAgain() {
+            const strip = makeStrip(entries);
+            mouseClick(tile(strip, 1));
+            mouseClick(tile(strip, 1));
+            compare(host.writes.length, 2);
+            compare(host.writes[1].name, "Cyberpunk");
+            compare(host.writes[1].mode, 5);
+            compare(host.writes[1].imageName, "cyberpunk");
+            verify(isMarked(tile(strip, 1)));
+        }
+
+        function test_selectionByName_data() {
+            return [
+                { tag: "other mode and thumbnail", selected: { name: "Ghibli", mode: 99, imageName: "x" }, marked: 4 },
+                { tag: "name not in the list", selected: { name: "Sketch", mode: 1, imageName: "anime" }, marked: -1 },
+                { tag: "canonically equal name", selected: { name: "Cafe\u0301", mode: 7, imageName: "x" }, marked: 2 },
+                { tag: "no selection", selected: null, marked: -1 }
+            ];
+        }
+
+        function test_selectionByName(data) {
+            host.selected = data.selected;
+            const strip = makeStrip(entries);
+            for (let i = 0; i < entries.length; ++i)
+                verify(i === data.marked ? isMarked(tile(strip, i)) : isPlain(tile(strip, i)), entries[i].name);
+        }
+
+        function test_missingThumbnailKeepsBackgroundBorderAndCaption() {
+            const strip = makeStrip(entries);
+            const t = tile(strip, 2);
+            compare(t.thumbnail.status, Image.Error);
+            const background = findChild(t, "background");
+            verify(background.visible);
+            compare(background.width, 80);
+            compare(background.height, 80);
+            verify(t.outline.visible);
+            compare(t.caption.text, "Café");
+            compare(tile(strip, 0).thumbnail.status, Image.Ready);
+        }
+
+        function test_longCaptionWrapsWithinTheTile() {
+            const strip = makeStrip(entries);
+            const t = tile(strip, 3);
+            compare(t.width, 90);
+            verify(t.caption.lineCount > 1);
+            compare(t.caption.width, 90);
+            compare(t.caption.textFormat, Text.PlainText);
+        }
+    }
+}

@@ -1,0 +1,236 @@
+import QtQuick
+import QtTest
+import Lumivex
+import LumivexTest
+
+Item {
+    id: window
+
+    width: 390
+    height: 844
+
+    Component {
+        id: harnessComponent
+
+        ImageEditHarness {}
+    }
+
+    Component {
+        id: screenComponent
+
+        ImageEditView {
+            anchors.fill: parent
+        }
+    }
+
+    TestCase {
+        id: testCase
+
+        property var harness: null
+        property var screen: null
+
+        name: "ImageEditView"
+        when: windowShown
+
+        function init() {
+            Device.idiom = Device.Phone;
+            harness = createTemporaryObject(harnessComponent, window);
+            screen = createTemporaryObject(screenComponent, window, { view: harness.view });
+            verify(screen);
+            waitForRendering(screen);
+        }
+
+        function cleanup() {
+            screen = null;
+            harness = null;
+        }
+
+        function child(name) {
+            return findChild(screen, name);
+        }
+
+        function layerNamed(name) {
+            const loader = child(name);
+            verify(loader, name);
+            return loader;
+        }
+
+        // Runs a generation with the first style to a shown result.
+        function produceResult() {
+            harness.generateWithStyle(0);
+            tryCompare(harness, "statusRequestCount", 1);
+            harness.completeJob();
+            tryVerify(() => screen.hasResult);
+            tryCompare(harness.view, "isLoading", false);
+            waitForRendering(screen);
+        }
+
+        function isShown(item) {
+            return item.visible;
+        }
+
+        function test_freshScreenShowsThePhotoOnly() {
+            verify(!isShown(child("saveButton")));
+            verify(!isShown(child("feedbackRow")));
+            compare(child("picture").picture, harness.view.selectedImage);
+            for (const name of ["alertLayer", "ratingLayer", "creationIssueLayer", "toastLayer", "loadingLayer", "promptLayer"])
+                verify(!layerNamed(name).active, name);
+            // A tap on the picture before any result changes nothing.
+            mouseClick(child("picture"), 50, 50);
+            verify(harness.view.showOriginalImage);
+            compare(child("picture").picture, harness.view.selectedImage);
+        }
+
+        function test_visibilityTable_data() {
+            return [
+                { tag: "result shown", showOriginal: false, dislike: false, picture: "generated", feedback: true },
+                { tag: "photo shown again", showOriginal: true, dislike: false, picture: "selected", feedback: true },
+                { tag: "after thumbs down", showOriginal: false, dislike: true, picture: "generated", feedback: false },
+            ];
+        }
+
+        function test_visibilityTable(data) {
+            produceResult();
+            if (data.showOriginal)
+                mouseClick(child("picture"), 50, 50);
+            if (data.dislike) {
+                mouseClick(child("thumbsDownButton"));
+                harness.view.showAlert = false;
+            }
+            waitForRendering(screen);
+            compare(harness.view.showOriginalImage, data.showOriginal);
+            const expected = data.picture === "generated" ? harness.view.generatedImage : harness.view.selectedImage;
+            compare(child("picture").picture, expected);
+            verify(isShown(child("saveButton")));
+            compare(isShown(child("feedbackRow")), data.feedback);
+        }
+
+        function test_thumbsUpHidesTheRowAndShowsTheToast() {
+            produceResult();
+            const stripY = child("filterView").mapToItem(screen, 0, 0).y;
+            mouseClick(child("thumbsUpButton"));
+            verify(!isShown(child("feedbackRow")));
+            verify(layerNamed("toastLayer").active);
+            // The strip stays at the bottom; the picture area takes the freed height.
+            waitForRendering(screen);
+            compare(child("filterView").mapToItem(screen, 0, 0).y, stripY);
+        }
+
+        function test_saveButtonSavesTheResult() {
+            produceResult();
+            mouseClick(child("picture"), 50, 50);
+            mouseClick(child("saveButton"));
+            tryCompare(harness, "savedPictureCount", 1);
+        }
+
+        function test_choosingAStyleStartsAGenerationWithLoadingOverlay() {
+            const tiles = child("filterView").tiles;
+            mouseClick(tiles.itemAt(1));
+            compare(harness.uploadCount, 1);
+            verify(layerNamed("loadingLayer").active);
+            const overlay = layerNamed("loadingLayer").item;
+            verify(findChild(overlay, "spinner").running);
+            compare(findChild(overlay, "loadingTitle").text, qsTrId("transforming_your_body"));
+            compare(findChild(overlay, "loadingDescription").text, qsTrId("transforming_your_body_description"));
+            // The overlay covers the back button.
+            mouseClick(child("backButton"));
+            compare(harness.view.isLoading, true);
+        }
+
+        function test_choosingTheSelectedStyleAgainStartsNothing() {
+            produceResult();
+            compare(harness.uploadCount, 1);
+            const tiles = child("filterView").tiles;
+            mouseClick(tiles.itemAt(0));
+            compare(harness.uploadCount, 1);
+            verify(!layerNamed("loadingLayer").active);
+            mouseClick(tiles.itemAt(2));
+            compare(harness.uploadCount, 2);
+            compare(harness.lastMode, harness.view.filterOptions()[2].mode);
+        }
+
+        function test_layersStackWithTheRatingCardOnTop() {
+            harness.setRemoteFlag("show_creation_issue_view", true);
+            harness.generateWithStyle(0);            // creation-issue card
+            harness.setRemoteFlag("show_creation_issue_view", false);
+            harness.generateWithStyle(1);            // loading overlay
+            harness.failUpload();                    // general alert, loading ends
+            tryCompare(harness.view, "showAlert", true);
+            harness.view.selectFilter(harness.view.filterOptions()[2]);   // loading again
+            harness.view.showThumbsUpToast = true;
+            harness.view.shouldShowEnableNotificationPopup = true;
+            harness.view.showingRatingView = true;
+            const fromTop = ["ratingLayer", "promptLayer", "loadingLayer", "toastLayer", "creationIssueLayer", "alertLayer", "mainColumn", "backdrop"];
+            for (const name of fromTop)
+                verify(child(name).visible, name);
+            const order = fromTop.map(name => child(name));
+            const stackIndex = item => item.z * 1000 + Array.prototype.indexOf.call(screen.children, item);
+            for (let i = 0; i + 1 < order.length; ++i)
+                verify(stackIndex(order[i]) > stackIndex(order[i + 1]), fromTop[i] + " above " + fromTop[i + 1]);
+        }
+
+        function test_dismissingTheTopAlertRevealsTheOther() {
+            harness.generateWithStyle(0);
+            harness.failUpload();
+            tryCompare(harness.view, "showAlert", true);
+            harness.view.shouldShowCreationIssueView = true;
+            const issueCard = layerNamed("creationIssueLayer").item;
+            mouseClick(findChild(issueCard, "okButton"));
+            verify(!layerNamed("creationIssueLayer").active);
+            verify(layerNamed("alertLayer").active);
+            compare(findChild(layerNamed("alertLayer").item, "title").text, qsTrId("error"));
+        }
+
+        function test_serviceErrorTextIsPlain() {
+            harness.generateWithStyle(0);
+            tryCompare(harness, "statusRequestCount", 1);
+            harness.failJob("<b>Face</b> not found");
+            tryCompare(harness.view, "showAlert", true);
+            const message = findChild(layerNamed("alertLayer").item, "message");
+            compare(message.text, "<b>Face</b> not found");
+            compare(message.textFormat, Text.PlainText);
+        }
+
+        function test_backButtonAsksToClose() {
+            const spy = createTemporaryObject(spyComponent, testCase, { target: harness.view, signalName: "dismissRequested" });
+            mouseClick(child("backButton"));
+            compare(spy.count, 1);
+        }
+
+        function test_foregroundHookCountsAppOpens() {
+            const before = harness.integerDefault("appOpenCount");
+            harness.enterForeground();
+            compare(harness.integerDefault("appOpenCount"), before + 1);
+        }
+
+        function test_appearanceHookMayRaiseTheRatingCard() {
+            harness.setRemoteFlag("should_show_app_rating_popup", true);
+            harness.setIntegerDefault("appOpenCount", 1000000);
+            verify(!harness.view.showingRatingView);
+            screen.destroy();
+            wait(0);
+            harness.reset();
+            const shown = createTemporaryObject(screenComponent, window, { view: harness.view });
+            verify(harness.view.showingRatingView);
+            verify(findChild(shown, "ratingLayer").active);
+            compare(harness.integerDefault("appOpenCount"), 0);
+        }
+
+        function test_tabletPictureIsAtMost800High() {
+            Device.idiom = Device.Pad;
+            window.height = 1180;
+            window.width = 820;
+            waitForRendering(screen);
+            verify(child("picture").height <= 800);
+            Device.idiom = Device.Phone;
+            window.height = 844;
+            window.width = 390;
+        }
+    }
+
+    Component {
+        id: spyComponent
+
+        SignalSpy {}
+    }
+}

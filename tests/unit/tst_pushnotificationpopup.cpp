@@ -1,0 +1,92 @@
+#include "creation/pushnotificationpopup.h"
+#include "support/recordingsystemsettings.h"
+#include "support/testsupport.h"
+
+#include <QTest>
+
+namespace {
+
+class Presenter : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool shouldShowEnableNotificationPopup MEMBER shown)
+public:
+    bool shown = true;
+};
+
+} // namespace
+
+class TestPushNotificationPopup : public QObject {
+    Q_OBJECT
+
+private:
+    std::shared_ptr<RecordingAnalytics> m_analytics;
+    std::shared_ptr<RecordingSystemSettings> m_settings;
+    std::unique_ptr<Presenter> m_presenter;
+    std::unique_ptr<PushNotificationPopup> m_popup;
+
+private slots:
+    void init()
+    {
+        m_analytics = RecordingAnalytics::install();
+        m_settings = RecordingSystemSettings::install();
+        m_presenter = std::make_unique<Presenter>();
+        m_popup = std::make_unique<PushNotificationPopup>();
+        m_popup->setPresenter(m_presenter.get());
+        m_popup->setFlagName(QStringLiteral("shouldShowEnableNotificationPopup"));
+    }
+
+    void cleanup()
+    {
+        RecordingSystemSettings::uninstall();
+        RecordingAnalytics::uninstall();
+    }
+
+    void enableOpensTheAppsSettingsThenLogsThenCloses()
+    {
+        QStringList order;
+        m_settings->onOpen = [&](const QUrl&) {
+            order << QStringLiteral("open");
+            order << m_analytics->names();
+            order << (m_presenter->shown ? QStringLiteral("shown") : QStringLiteral("closed"));
+        };
+        m_popup->openNotificationSettings();
+        QCOMPARE(order, (QStringList{QStringLiteral("open"), QStringLiteral("shown")}));
+        QCOMPARE(m_settings->opened, QList<QUrl>{*m_settings->openSettingsUrl()});
+        QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("notification_popup_enable_click")});
+        QVERIFY(!m_presenter->shown);
+    }
+
+    void enableWithoutASettingsPageDoesNothing()
+    {
+        m_settings->hasPage = false;
+        m_popup->openNotificationSettings();
+        QVERIFY(m_settings->opened.isEmpty());
+        QVERIFY(m_analytics->names().isEmpty());
+        QVERIFY(m_presenter->shown);
+    }
+
+    void cancelLogsAndCloses()
+    {
+        m_popup->cancel();
+        QVERIFY(m_settings->opened.isEmpty());
+        QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("notification_popup_cancel_click")});
+        QVERIFY(!m_presenter->shown);
+    }
+
+    void desktopPageOpensOnlyItsOwnLink()
+    {
+        DesktopSystemSettings page;
+        int requested = 0;
+        connect(&page, &DesktopSystemSettings::pageRequested, this, [&] { ++requested; });
+        const std::optional<QUrl> url = page.openSettingsUrl();
+        QVERIFY(url);
+        QCOMPARE(url->scheme(), QStringLiteral("app-settings"));
+        page.open(QUrl(QStringLiteral("https://example.com/settings")));
+        QCOMPARE(requested, 0);
+        page.open(*url);
+        QCOMPARE(requested, 1);
+    }
+};
+
+QTEST_MAIN(TestPushNotificationPopup)
+#include "tst_pushnotificationpopup.moc"
