@@ -2,22 +2,39 @@ import QtQuick
 import QtQuick.Window
 import Lumivex
 
+// The app's one window: the splash screen is its content for the whole run; the
+// platform's own dialogs (share sheet, permissions, update, review) draw above it.
 Window {
     id: window
+
+    required property var splash
+    required property var alerts
 
     width: Device.launchWindowSize.width
     height: Device.launchWindowSize.height
     visible: true
     title: qsTrId("app_name")
-    color: "#FFFFFF"
+    color: Theme.white
 
-    Rectangle {
-        id: backdrop
+    SplashView {
+        id: splashView
 
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Color.palettePeach }
-            GradientStop { position: 1.0; color: Color.paletteLavender }
-        }
+        view: window.splash
+    }
+
+    ShareSheetView {
+        id: shareSheet
+
+        anchors.fill: parent
+        z: 10
+    }
+
+    SystemAlertView {
+        id: systemAlert
+
+        anchors.fill: parent
+        z: 11
+        alerts: window.alerts
     }
 }

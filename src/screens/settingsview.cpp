@@ -23,12 +23,13 @@ QList<AppInfo> otherApps()
         return QStringLiteral("https://%1/us/app/id%2").arg(host, QLatin1String(listing));
     };
     return {
-        AppInfo(QStringLiteral("Sketchly"), QStringLiteral("sketchly"), QStringLiteral("Turn photos into pencil sketches"),
-                storeLink("6450000101"), QStringLiteral("sketchly")),
-        AppInfo(QStringLiteral("Voxa"), QStringLiteral("voxa"), QStringLiteral("Lifelike voices for your texts"),
-                storeLink("6450000102"), QStringLiteral("voxa")),
-        AppInfo(QStringLiteral("Scanly"), QStringLiteral("scanly"), QStringLiteral("Scan documents in a snap"),
-                storeLink("6450000103"), QStringLiteral("scanly")),
+        AppInfo(QStringLiteral("Sketchify"), QStringLiteral("sketchify"),
+                QStringLiteral("Turn photos into pencil sketches"), storeLink("6450000101"),
+                QStringLiteral("sketchify")),
+        AppInfo(QStringLiteral("Avatarly"), QStringLiteral("avatarly"), QStringLiteral("Make avatars from your selfies"),
+                storeLink("6450000102"), QStringLiteral("avatarly")),
+        AppInfo(QStringLiteral("Colorize"), QStringLiteral("colorize"), QStringLiteral("Bring old photos back to colour"),
+                storeLink("6450000103"), QStringLiteral("colorize")),
     };
 }
 
