@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls as Controls
 import QtQuick.Shapes
 import Lumivex
 
@@ -17,7 +17,7 @@ Item {
 
     objectName: "contentView"
 
-    StackView {
+    Controls.StackView {
         id: navigation
 
         objectName: "navigation"

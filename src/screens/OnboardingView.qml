@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls as Controls
 import Lumivex
 
 // The two onboarding pages, swiped or stepped through with their buttons, with the page
@@ -18,7 +18,7 @@ Item {
         anchors.fill: parent
         visible: !root.view.onboardingCompleted
 
-        SwipeView {
+        Controls.SwipeView {
             id: pager
 
             objectName: "onboardingPager"
@@ -47,7 +47,7 @@ Item {
             }
         }
 
-        PageIndicator {
+        Controls.PageIndicator {
             id: dots
 
             objectName: "pageDots"
