@@ -41,8 +41,11 @@ Item {
         if (previous) {
             if (animated)
                 root.fade(previous, 0, true);
-            else
+            else {
+                // Gone from the screen now; the object itself goes at the next turn.
+                previous.visible = false;
                 previous.destroy();
+            }
         }
         if (animated)
             root.fade(root.routedItem, 1, false);
