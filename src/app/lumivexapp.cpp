@@ -15,9 +15,6 @@ LumivexApp::LumivexApp(AppLifecycle& lifecycle, DesktopLaunchServices::Options o
     // The dialogs exist before the launch asks its first question.
     m_alerts.install(m_platform, dynamic_cast<DesktopStoreReview*>(&StoreReview::shared()));
     m_delegate = launchAppDelegate(NetworkManager::shared(), m_platform);
-    // Activation events are followed only after the launch, so the update prompt and the
-    // splash screen both see the first activation.
-    m_lifecycle.followApplication();
 }
 
 LumivexApp::~LumivexApp()
@@ -35,6 +32,9 @@ bool LumivexApp::show()
     QObject::connect(&m_lifecycle, &AppLifecycle::didBecomeActive, m_splash, &SplashView::onDidBecomeActive);
     QObject::connect(&m_lifecycle, &AppLifecycle::willEnterForeground, m_splash,
                      &SplashView::onWillEnterForeground);
+    // Activation events are followed only from here on, so the update prompt and the
+    // splash screen both see the first activation.
+    m_lifecycle.followApplication();
 
     m_engine.setInitialProperties({{QStringLiteral("splash"), QVariant::fromValue<QObject*>(m_splash)},
                                    {QStringLiteral("alerts"), QVariant::fromValue<QObject*>(&m_alerts)}});

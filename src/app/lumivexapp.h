@@ -25,7 +25,8 @@ public:
     LumivexApp(const LumivexApp&) = delete;
     LumivexApp& operator=(const LumivexApp&) = delete;
 
-    // Loads the window; false when it could not be made.
+    // Builds the splash screen, follows the app's activation and loads the window; false
+    // when the window could not be made.
     bool show();
 
     [[nodiscard]] QQuickWindow* window() const { return m_window; }

@@ -265,6 +265,19 @@ private slots:
         QVERIFY(tap(find(window(), "alertButton1")));
         QVERIFY(!m_app->alerts().isPresented());
     }
+
+    // The road of one generation on the main frame: pick → style → result → save.
+    void generationRoadEndsInASavedPicture()
+    {
+        QQuickItem* home = find(window(), "homeLoader");
+        QVERIFY(home);
+        constexpr int loaderReady = 1;
+        if (home->property("status").toInt() != loaderReady)
+            QSKIP("This build has no home screen yet; the generation road is tested here once it has.");
+        QVERIFY(home->property("item").value<QQuickItem*>());
+        shoot("home");
+        QSKIP("The home screen is drawn; the steps pick → style → result → save are still to be added here.");
+    }
 };
 
 QTEST_MAIN(TestApp)
