@@ -9,6 +9,11 @@ Item {
     property string imageName
     property string title            // a localisation key
     property bool isLastPage: false
+    readonly property real imageHeight: 500
+    // What the two spacers (above and below the picture) share. On a window too short for
+    // the whole stack it is negative: the picture keeps its 500 points and the stack,
+    // centred, runs over both edges.
+    readonly property real freeHeight: height - imageHeight - bottomGroup.height - 50 - 2 * Theme.spacing
 
     signal action()
 
@@ -26,7 +31,7 @@ Item {
         id: bottomGroup
 
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 50
+        anchors.bottomMargin: 50 + Math.min(0, root.freeHeight / 2)
         width: parent.width
         spacing: Theme.spacing
 
@@ -71,14 +76,11 @@ Item {
         }
     }
 
-    // The picture sits in the middle of the space above the title, in a frame 500 points
-    // high (less when the window is too short for it).
     RoundedImage {
         objectName: "pageImage"
-        x: 0
         width: parent.width
-        height: Math.min(500, Math.max(0, bottomGroup.y - Theme.spacing))
-        y: Math.max(0, (bottomGroup.y - Theme.spacing - height) / 2)
+        height: root.imageHeight
+        y: root.freeHeight / 2
         radius: 12
         source: ImageNames.url(root.imageName)
     }

@@ -10,15 +10,19 @@ Item {
 
     required property var view
     readonly property real rowInset: 20
+    // A tablet's share sheet is a popover anchored at the middle of the window.
+    readonly property bool isTablet: Device.isPad
+    readonly property point windowCentre: Qt.point(Window.width / 2, Window.height / 2)
 
     signal back()
 
     objectName: "settingsView"
 
+    onIsTabletChanged: root.view.setIsTablet(root.isTablet)
+    onWindowCentreChanged: root.view.setWindowCentre(root.windowCentre)
     Component.onCompleted: {
-        // A tablet's share sheet is a popover anchored at the middle of the window.
-        root.view.setIsTablet(Device.isPad);
-        root.view.setWindowCentre(Qt.point(Window.width / 2, Window.height / 2));
+        root.view.setIsTablet(root.isTablet);
+        root.view.setWindowCentre(root.windowCentre);
     }
 
     Rectangle {

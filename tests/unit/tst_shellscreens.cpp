@@ -96,6 +96,7 @@ private slots:
                 QTRY_COMPARE(state.currentTab(), 0);
                 QTRY_VERIFY(qAbs(screen.find("firstPage")->mapToScene({0, 0}).x()) < 1);
                 QTRY_VERIFY(!pager->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
+                QCOMPARE(textOf(QuickItems::find(screen.find("firstPage"), "pageButtonLabel")), QStringLiteral("Next"));
                 QVERIFY(tap(QuickItems::find(screen.find("firstPage"), "pageButton")));
                 QCOMPARE(state.currentTab(), 1);
             }
@@ -115,6 +116,22 @@ private slots:
         // The main frame replaces the pages in place.
         QTRY_VERIFY(screen.find("contentView"));
         QVERIFY(!screen.find("onboardingPager"));
+    }
+
+    void aShortWindowKeepsThePictureHigh()
+    {
+        OnboardingView state;
+        ScreenView screen("OnboardingView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}}, QSize(390, 560));
+        QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
+        QQuickItem* page = screen.find("firstPage");
+        QQuickItem* image = QuickItems::find(page, "pageImage");
+        QCOMPARE(image->height(), 500.0);
+        // The stack, centred, runs over both edges by the same amount.
+        const qreal above = -image->mapToItem(page, {0, 0}).y();
+        QQuickItem* button = QuickItems::find(page, "pageButton");
+        const qreal below = button->mapToItem(page, {0, button->height()}).y() + 50 - page->height();
+        QVERIFY(above > 0);
+        QVERIFY(qAbs(above - below) < 1);
     }
 
     void settingsListAsDrawn()
