@@ -55,6 +55,10 @@
         <source>low_resolution_description</source>
         <translation>Please choose a photo of at least 300 × 300 pixels.</translation>
     </message>
+    <message id="photo_picker_images">
+        <source>photo_picker_images</source>
+        <translation>Images</translation>
+    </message>
     <message id="error">
         <source>error</source>
         <translation>Error</translation>

@@ -5,6 +5,7 @@
 #include "components/localization.h"
 #include "components/presenterflag.h"
 #include "components/systemsymbols.h"
+#include "creation/homeview.h"
 #include "platform/appearance.h"
 #include "platform/device.h"
 #include "platform/image.h"
@@ -81,6 +82,9 @@ void registerLumivexTypes()
     registerShared<LocalizedStrings>("Strings");
     registerShared<SystemSymbols>("SymbolCatalog");
     registerShared<PresenterFlag>("Flags");
+    // The home screen: the main frame makes its state, HomeView.qml draws it.
+    qmlRegisterType<HomeView>(moduleUri, 1, 0, "HomeViewState");
+    qmlRegisterAnonymousType<PhotoPicker>(moduleUri, 1);
 
     // The app shell: the screens' state objects, made fresh by the screen that shows
     // them, the platform's share sheet and the rounded picture.

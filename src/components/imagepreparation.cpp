@@ -1,5 +1,8 @@
 #include "imagepreparation.h"
 
+#include "jpegencoder.h"
+#include "resampler.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <QtMath>
@@ -18,28 +21,23 @@ int pixelsFor(qreal points, qreal scale)
     return int(std::ceil(pixels - 1e-9));
 }
 
-std::optional<QByteArray> encode(const QImage& pixels, const char* format, int quality)
+// The intermediate PNG is decoded at once, so it is written without compression: the
+// bytes and the pixels they decode to are the same at any level, only faster.
+constexpr int pngStoreOnly = 100;
+
+std::optional<QByteArray> encodePng(const QImage& pixels)
 {
     if (pixels.isNull())
         return std::nullopt;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(pngStoreOnly);
     if (!writer.write(pixels) || bytes.isEmpty())
         return std::nullopt;
     return bytes;
 }
-
-int jpegQuality(qreal quality)
-{
-    return qBound(0, qRound(quality * 100.0), 100);
-}
-
-// The intermediate PNG is decoded at once, so it is written without compression: the
-// bytes and the pixels they decode to are the same at any level, only faster.
-constexpr int pngStoreOnly = 100;
 
 } // namespace
 
@@ -55,26 +53,27 @@ Image resized(const Image& image, qreal toHeight, qreal scale)
     const qreal newWidth = size.width() * (toHeight / size.height());
     const QSize pixels(pixelsFor(newWidth, rendererScale), pixelsFor(toHeight, rendererScale));
 
-    // One render of the whole source into the canvas; the smooth transformation averages
-    // the source pixels, so a large photo does not alias when brought down.
-    QImage rendered = image.toQImage().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // One render of the whole source into the canvas, with a Lanczos filter: sharp, and a
+    // large photo does not alias when brought down.
+    QImage rendered = Resampler::lanczos3(image.toQImage(), pixels);
+    if (rendered.isNull())  // no memory for the filter's rows: the plain smooth scaler needs less
+        rendered = image.toQImage().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     rendered.setDevicePixelRatio(rendererScale);
     return Image(std::move(rendered), QSizeF(newWidth, toHeight));
 }
 
 std::optional<QByteArray> jpegUploadData(const Image& image, bool isJPEG, qreal quality)
 {
-    const int jpeg = jpegQuality(quality);
     if (isJPEG)
-        return encode(image.toQImage(), "jpeg", jpeg);
+        return JpegEncoder::encode(image.toQImage(), quality);
 
-    const std::optional<QByteArray> png = encode(image.toQImage(), "png", pngStoreOnly);
+    const std::optional<QByteArray> png = encodePng(image.toQImage());
     if (!png)
         return std::nullopt;
     const QImage decoded = QImage::fromData(*png, "png");
     if (decoded.isNull())
         return std::nullopt;
-    return encode(decoded, "jpeg", jpeg);
+    return JpegEncoder::encode(decoded, quality);
 }
 
 } // namespace ImagePreparation

@@ -13,6 +13,7 @@ QSizeF pointSizeOf(const QImage& pixels)
 
 Image decode(QImageReader& reader)
 {
+    Image::applyDecodeLimit();
     // Orientation from EXIF is applied here, so every later step sees the upright picture.
     reader.setAutoTransform(true);
     QImage pixels;
@@ -23,6 +24,15 @@ Image decode(QImageReader& reader)
 }
 
 } // namespace
+
+void Image::applyDecodeLimit()
+{
+    static const bool limitRaised = [] {
+        QImageReader::setAllocationLimit(decodeLimitMegabytes);
+        return true;
+    }();
+    Q_UNUSED(limitRaised);
+}
 
 Image::Image(QImage pixels)
 {

@@ -27,6 +27,13 @@ public:
     static Image fromData(const QByteArray& data);
     static Image fromFile(const QString& path);
 
+    // Qt refuses to decode more than 128 MB of pixels by default, less than a 48 MP camera
+    // photo takes (8000 × 6000 × 4 bytes). Photos up to about 250 MP are let through.
+    static constexpr int decodeLimitMegabytes = 1024;
+    // Raises Qt's image reader limit to decodeLimitMegabytes; every decoder of pictures
+    // calls it before reading.
+    static void applyDecodeLimit();
+
     [[nodiscard]] bool isNull() const;
     [[nodiscard]] QSizeF size() const;  // points
     [[nodiscard]] qreal scale() const;

@@ -1,5 +1,6 @@
 #include "keychainstore.h"
 
+#include "bundleinfo.h"
 #include "console.h"
 #include "sharedinstance.h"
 
@@ -219,10 +220,7 @@ private:
 
 QString defaultFallbackPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.lumivex");
-    return folder + QStringLiteral("/private/keychain.json");
+    return BundleInfo::dataFolder() + QStringLiteral("/private/keychain.json");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "permissionprompt.h"
 
 #include "mainqueue.h"
+#include "platformservices.h"
 
 #include <QDir>
 #include <QMutex>
@@ -33,13 +34,7 @@ PermissionPrompt::PermissionPrompt(QString stateFile, QString key)
 {
 }
 
-QString PermissionPrompt::defaultStateFile()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.lumivex");
-    return folder + QStringLiteral("/platform/permissions.ini");
-}
+QString PermissionPrompt::defaultStateFile() { return PlatformServices::storeFilePath(); }
 
 void PermissionPrompt::setAsker(Asker asker)
 {

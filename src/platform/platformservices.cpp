@@ -1,6 +1,7 @@
 #include "platformservices.h"
 
 #include "analytics.h"
+#include "bundleinfo.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -41,10 +42,7 @@ bool requireConfigured(const char* who) {
 }
 
 QString storeFilePath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.lumivex");
-    return folder + QStringLiteral("/platform.ini");
+    return BundleInfo::dataFolder() + QStringLiteral("/platform.ini");
 }
 
 void markConfiguredForTesting() {

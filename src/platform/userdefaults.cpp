@@ -1,5 +1,7 @@
 #include "userdefaults.h"
 
+#include "bundleinfo.h"
+
 #include <QDir>
 #include <QMutexLocker>
 #include <QSettings>
@@ -34,9 +36,7 @@ UserDefaults& UserDefaults::standard()
     if (UserDefaults* replaced = overrideInstance().load())
         return *replaced;
     static UserDefaults real([] {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (folder.isEmpty())
-            folder = QDir::homePath() + QStringLiteral("/.lumivex");
+        const QString folder = BundleInfo::dataFolder();
         QDir().mkpath(folder);
         return folder + QStringLiteral("/defaults.ini");
     }());

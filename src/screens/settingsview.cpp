@@ -24,9 +24,8 @@ QList<AppInfo> otherApps()
     };
     return {
         AppInfo(QStringLiteral("Sketchify"), QStringLiteral("sketchify"),
-                QStringLiteral("Turn photos into pencil sketches"), storeLink("6450000101"),
-                QStringLiteral("sketchify")),
-        AppInfo(QStringLiteral("Avatarly"), QStringLiteral("avatarly"), QStringLiteral("Make avatars from your selfies"),
+                QStringLiteral("Turn photos into pencil sketches"), storeLink("6450000101"), QStringLiteral("sketchify")),
+        AppInfo(QStringLiteral("Avatarly"), QStringLiteral("avatarly"), QStringLiteral("Avatars of you in any style"),
                 storeLink("6450000102"), QStringLiteral("avatarly")),
         AppInfo(QStringLiteral("Colorize"), QStringLiteral("colorize"), QStringLiteral("Bring old photos back to colour"),
                 storeLink("6450000103"), QStringLiteral("colorize")),

@@ -1,5 +1,7 @@
 #include "components/imagepreparation.h"
 
+#include <turbojpeg.h>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
@@ -71,10 +73,13 @@ private slots:
     void jpegOut_data();
     void jpegOut();
     void qualityReachesTheEncoder();
+    void chromaResolution_data();
+    void chromaResolution();
     void unencodableImageGivesNothing_data();
     void unencodableImageGivesNothing();
     void exifOrientationIsApplied();
     void imagesAreEqualOnlyWhenIdentical();
+    void largeCameraPhotoLoads();
 };
 
 void TestImagePreparation::lowerThanTargetIsTheSameImage_data()
@@ -198,6 +203,35 @@ void TestImagePreparation::qualityReachesTheEncoder()
     QCOMPARE(lowPng->size(), low->size());
 }
 
+void TestImagePreparation::chromaResolution_data()
+{
+    QTest::addColumn<qreal>("quality");
+    QTest::addColumn<int>("subsampling");
+    QTest::newRow("upload quality 0.92 keeps full colour") << 0.92 << int(TJSAMP_444);
+    QTest::newRow("0.9 keeps full colour") << 0.9 << int(TJSAMP_444);
+    QTest::newRow("0.89 halves colour") << 0.89 << int(TJSAMP_420);
+    QTest::newRow("0.0 is the lowest quality") << 0.0 << int(TJSAMP_420);
+}
+
+void TestImagePreparation::chromaResolution()
+{
+    QFETCH(qreal, quality);
+    QFETCH(int, subsampling);
+    const auto bytes = ImagePreparation::jpegUploadData(photo(QSizeF(64, 48)), true, quality);
+    QVERIFY(bytes);
+    tjhandle handle = tjInitDecompress();
+    int width = 0;
+    int height = 0;
+    int sampling = -1;
+    int colourspace = -1;
+    const int failed = tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(bytes->constData()),
+                                           bytes->size(), &width, &height, &sampling, &colourspace);
+    tjDestroy(handle);
+    QCOMPARE(failed, 0);
+    QCOMPARE(sampling, subsampling);
+    QCOMPARE(QSize(width, height), QSize(64, 48));
+}
+
 void TestImagePreparation::unencodableImageGivesNothing_data()
 {
     QTest::addColumn<Image>("image");
@@ -248,6 +282,24 @@ void TestImagePreparation::imagesAreEqualOnlyWhenIdentical()
     QVERIFY(a == copy);
     QVERIFY(a != b);
     QVERIFY(Image::fromData("not a picture").isNull());
+}
+
+void TestImagePreparation::largeCameraPhotoLoads()
+{
+    // 48 MP: more pixel memory than Qt's default decoding limit allows.
+    QImage pixels(8000, 6000, QImage::Format_RGB32);
+    pixels.fill(QColor(90, 140, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(pixels.save(&buffer, "jpeg", 80));
+    pixels = QImage();
+
+    const Image photo = Image::fromData(jpeg);
+    QVERIFY(!photo.isNull());
+    QCOMPARE(photo.size(), QSizeF(8000, 6000));
+    const Image upload = ImagePreparation::resized(photo, 1280, 1);
+    QCOMPARE(upload.pixelSize(), QSize(1707, 1280));
 }
 
 QTEST_GUILESS_MAIN(TestImagePreparation)

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "creation/imageeditservices.h"
+#include "creation/imageeditview.h"
+#include "creation/imagepicker.h"
+#include "platform/image.h"
+#include "platform/photopicker.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+// What the home screen needs from the rest of the app.
+struct HomeViewServices {
+    // Given to each editing screen the home screen opens.
+    ImageEditServices editServices;
+    // From an accepted photo to the editing screen covering the home screen.
+    double editPresentationDelaySeconds = 0.6;
+
+    static HomeViewServices live();
+};
+
+// The main screen's content: the upload button that opens the photo picker, the
+// data-safety sheet, the alerts of a refused photo, and the editing screen opened for
+// each newly accepted photo. HomeView.qml draws it; QML makes it as `HomeViewState`.
+class HomeView : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isPickerPresented READ isPickerPresented WRITE setIsPickerPresented NOTIFY
+                   isPickerPresentedChanged)
+    Q_PROPERTY(QVariant selectedImage READ selectedImageVariant NOTIFY selectedImageChanged)
+    Q_PROPERTY(bool isJpeg READ isJpeg NOTIFY isJpegChanged)
+    Q_PROPERTY(bool showUnsupportedFormatAlert READ showUnsupportedFormatAlert WRITE
+                   setShowUnsupportedFormatAlert NOTIFY showUnsupportedFormatAlertChanged)
+    Q_PROPERTY(bool isEditViewPresented READ isEditViewPresented WRITE setIsEditViewPresented NOTIFY
+                   isEditViewPresentedChanged)
+    Q_PROPERTY(bool showLowResolutionAlert READ showLowResolutionAlert WRITE setShowLowResolutionAlert NOTIFY
+                   showLowResolutionAlertChanged)
+    Q_PROPERTY(
+        bool showBottomSheet READ showBottomSheet WRITE setShowBottomSheet NOTIFY showBottomSheetChanged)
+    // The picker screen while it is presented, for the dialog that shows it; null otherwise.
+    Q_PROPERTY(PhotoPicker* picker READ picker NOTIFY pickerChanged)
+    // The editing screen while it covers the home screen; null otherwise.
+    Q_PROPERTY(ImageEditView* editView READ editView NOTIFY editViewChanged)
+
+public:
+    // The live app's services; this is how QML makes one.
+    explicit HomeView(QObject* parent = nullptr);
+    explicit HomeView(HomeViewServices services, QObject* parent = nullptr);
+    ~HomeView() override;
+
+    static constexpr QSizeF minimumResolution{300, 300};
+
+    [[nodiscard]] bool isPickerPresented() const { return m_isPickerPresented; }
+    [[nodiscard]] const std::optional<Image>& selectedImage() const { return m_selectedImage; }
+    [[nodiscard]] bool isJpeg() const { return m_isJpeg; }
+    [[nodiscard]] bool showUnsupportedFormatAlert() const { return m_showUnsupportedFormatAlert; }
+    [[nodiscard]] bool isEditViewPresented() const { return m_isEditViewPresented; }
+    [[nodiscard]] bool showLowResolutionAlert() const { return m_showLowResolutionAlert; }
+    [[nodiscard]] bool showBottomSheet() const { return m_showBottomSheet; }
+    [[nodiscard]] PhotoPicker* picker() const { return m_picker; }
+    [[nodiscard]] ImageEditView* editView() const { return m_editView; }
+
+    // Showing the flag true presents the picker (a new one each time); false closes it.
+    void setIsPickerPresented(bool value);
+    void setShowUnsupportedFormatAlert(bool value);
+    // True opens a new editing screen for the photo selected at that moment (none when no
+    // photo is selected); false closes it.
+    void setIsEditViewPresented(bool value);
+    void setShowLowResolutionAlert(bool value);
+    void setShowBottomSheet(bool value);
+
+    // The upload button.
+    Q_INVOKABLE void togglePicker();
+    // The data-safety button.
+    Q_INVOKABLE void toggleDataSafetySheet();
+    // A tap on the dimming layer behind the data-safety sheet.
+    Q_INVOKABLE void dismissBottomSheet();
+
+    // The picker sheet's content, as presented now (tests reach the picker's coordinator
+    // through it).
+    [[nodiscard]] std::shared_ptr<ImagePicker::Coordinator> pickerCoordinator() const
+    {
+        return m_pickerCoordinator;
+    }
+
+signals:
+    void isPickerPresentedChanged();
+    void selectedImageChanged();
+    void isJpegChanged();
+    void showUnsupportedFormatAlertChanged();
+    void isEditViewPresentedChanged();
+    void showLowResolutionAlertChanged();
+    void showBottomSheetChanged();
+    void pickerChanged();
+    void editViewChanged();
+
+private:
+    [[nodiscard]] QVariant selectedImageVariant() const;
+    // Written by the picker only.
+    void setSelectedImage(const std::optional<Image>& image);
+    void setIsJpeg(bool value);
+    // Runs on every change of the selected photo.
+    void onImageSelected(const std::optional<Image>& image);
+
+    [[nodiscard]] ImagePicker imagePicker();
+    void presentPicker();
+    void closePicker();
+    void presentEditScreen();
+    void closeEditScreen();
+
+    HomeViewServices m_services;
+
+    bool m_isPickerPresented = false;
+    std::optional<Image> m_selectedImage;
+    bool m_isJpeg = false;
+    bool m_showUnsupportedFormatAlert = false;
+    bool m_isEditViewPresented = false;
+    bool m_showLowResolutionAlert = false;
+    bool m_showBottomSheet = false;
+
+    // The sheet's content lives on after the sheet has closed, so that a photo still
+    // loading reaches the screen; the next presentation replaces it.
+    std::shared_ptr<ImagePicker::Coordinator> m_pickerCoordinator;
+    QPointer<PhotoPicker> m_picker;
+    QPointer<ImageEditView> m_editView;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "image.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Type identifiers of picked items.
+namespace UniformType {
+inline const QString png = QStringLiteral("public.png");
+inline const QString jpeg = QStringLiteral("public.jpeg");
+} // namespace UniformType
+
+// One picked item: what types it offers and a way to load it as an image.
+class ItemProvider {
+public:
+    // Called on a worker thread: the image, or none, and the error that ended the load.
+    using ImageCompletion = std::function<void(std::optional<Image> image, std::optional<QString> error)>;
+
+    virtual ~ItemProvider() = default;
+
+    [[nodiscard]] virtual bool hasItemConformingToTypeIdentifier(const QString& type) const = 0;
+    [[nodiscard]] virtual bool canLoadImage() const = 0;
+    // Loads the item as an image off the caller's thread; `completion` runs once, on a
+    // worker thread.
+    virtual void loadImage(ImageCompletion completion) = 0;
+};
+
+// A picked file. Its type is told by its first bytes, never by its name: PNG and JPEG by
+// their signatures; anything else conforms to neither.
+class FileItemProvider final : public ItemProvider {
+public:
+    explicit FileItemProvider(QString path);
+
+    [[nodiscard]] bool hasItemConformingToTypeIdentifier(const QString& type) const override;
+    [[nodiscard]] bool canLoadImage() const override;
+    void loadImage(ImageCompletion completion) override;
+
+    // The type a file's leading bytes announce: UniformType::png, UniformType::jpeg or empty.
+    static QString typeOfContent(const QByteArray& leadingBytes);
+
+    // Decodes with the EXIF orientation applied, at scale 1. Unreadable, truncated or
+    // undecodable files and pictures above Image's decoding limit give no image and an
+    // error that says which.
+    static std::optional<Image> decode(const QString& path, QString* error);
+
+private:
+    QString m_path;
+    QString m_type;
+};
+
+// What a pick hands to the delegate: one entry per picked item.
+struct PickerResult {
+    std::shared_ptr<ItemProvider> itemProvider;
+};
+
+class PhotoPicker;
+
+// Told once when the user has picked or cancelled, on the main thread.
+class PhotoPickerDelegate {
+public:
+    virtual ~PhotoPickerDelegate() = default;
+    virtual void picker(PhotoPicker& picker, const QList<PickerResult>& results) = 0;
+};
+
+// The photo picker screen: one image, or cancel. It holds the pick's state; a file dialog
+// on the QML side shows it while it is presented (limited to image files, opening in the
+// user's Pictures folder) and reports the outcome through finishPicking() or cancel().
+// Tests call those directly, with no dialog.
+class PhotoPicker : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QUrl folder READ folder CONSTANT)
+    Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+
+public:
+    explicit PhotoPicker(QObject* parent = nullptr);
+
+    // The delegate is not owned; it must outlive the picker or be cleared first.
+    void setDelegate(PhotoPickerDelegate* delegate) { m_delegate = delegate; }
+    [[nodiscard]] PhotoPickerDelegate* delegate() const { return m_delegate; }
+
+    [[nodiscard]] QUrl folder() const;
+    [[nodiscard]] QStringList nameFilters() const;
+
+    // The dialog accepted a file: the delegate gets it as the one result.
+    Q_INVOKABLE void finishPicking(const QUrl& file);
+    // The dialog was closed without a file: the delegate gets no results.
+    Q_INVOKABLE void cancel();
+    // Any results, as the platform would hand them over. Only the first call counts.
+    void finish(const QList<PickerResult>& results);
+
+    // Closes the picker's screen.
+    void dismiss(bool animated);
+    [[nodiscard]] bool isDismissed() const { return m_dismissed; }
+
+signals:
+    void dismissRequested(bool animated);
+
+private:
+    PhotoPickerDelegate* m_delegate = nullptr;
+    bool m_finished = false;
+    bool m_dismissed = false;
+};

@@ -1,0 +1,395 @@
+#include "creation/imagepicker.h"
+#include "support/fakeitemprovider.h"
+#include "support/testsupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray pngBytes(int width, int height)
+{
+    return encoded(pictureOf(width, height), "PNG");
+}
+QByteArray jpegBytes(int width, int height)
+{
+    return encoded(pictureOf(width, height), "JPEG");
+}
+
+QByteArray bigEndian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// A JPEG whose EXIF block says how the camera was held (6: turned a quarter clockwise).
+QByteArray jpegWithOrientation(int width, int height, quint16 orientation)
+{
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8); // big-endian TIFF header, first IFD at 8
+    exif += bigEndian(1, 2);                     // one entry
+    exif += bigEndian(0x0112, 2) + bigEndian(3, 2) + bigEndian(1, 4) + bigEndian(orientation, 2) +
+            bigEndian(0, 2);
+    exif += bigEndian(0, 4); // no next IFD
+    QByteArray segment = QByteArray("\xFF\xE1", 2) + bigEndian(quint32(exif.size() + 2), 2) + exif;
+    QByteArray jpeg = jpegBytes(width, height);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+quint32 crc32(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= static_cast<uchar>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    return bigEndian(quint32(data.size()), 4) + type + data + bigEndian(crc32(type + data), 4);
+}
+
+// A well-formed PNG header for a picture far too large to decode (no pixel data).
+QByteArray hugePngHeader(quint32 width, quint32 height)
+{
+    const QByteArray ihdr =
+        bigEndian(width, 4) + bigEndian(height, 4) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", {}) +
+           pngChunk("IEND", {});
+}
+
+// What the picker wrote into the presenter's state, in order.
+struct Writes {
+    QStringList order;
+    std::optional<Image> selectedImage;
+    std::optional<bool> isJpeg;
+    bool unsupported = false;
+    bool lowResolution = false;
+};
+
+} // namespace
+
+class TestImagePicker : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ConsoleCapture> m_console;
+    std::shared_ptr<Writes> m_writes;
+    QTemporaryDir m_dir;
+
+    ImagePicker makePicker()
+    {
+        std::weak_ptr<Writes> writes = m_writes;
+        ImagePicker picker;
+        picker.selectedImage = [writes](const std::optional<Image>& image) {
+            if (auto w = writes.lock()) {
+                w->order << "selectedImage";
+                w->selectedImage = image;
+            }
+        };
+        picker.isJpeg = [writes](const bool& value) {
+            if (auto w = writes.lock()) {
+                w->order << "isJpeg";
+                w->isJpeg = value;
+            }
+        };
+        picker.showUnsupportedFormatAlert = [writes](const bool& value) {
+            if (auto w = writes.lock()) {
+                w->order << "unsupported";
+                w->unsupported = value;
+            }
+        };
+        picker.showLowResolutionAlert = [writes](const bool& value) {
+            if (auto w = writes.lock()) {
+                w->order << "lowResolution";
+                w->lowResolution = value;
+            }
+        };
+        picker.minimumResolution = QSizeF(300, 300);
+        return picker;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // Lets queued main-queue work and worker-thread loads finish.
+    static void settle() { QTest::qWait(100); }
+
+private slots:
+    void init()
+    {
+        m_console = std::make_unique<ConsoleCapture>();
+        m_writes = std::make_shared<Writes>();
+    }
+    void cleanup() { m_console.reset(); }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<bool>("canLoad");
+        QTest::addColumn<QImage>("loaded"); // null: the load ends without an object
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("isJpeg");
+        QTest::addColumn<bool>("unsupported");
+        QTest::addColumn<bool>("lowResolution");
+        QTest::addColumn<QStringList>("console");
+
+        const QStringList png{UniformType::png};
+        const QStringList jpeg{UniformType::jpeg};
+        const QStringList pngLine{"Selected image is a PNG"};
+        const QStringList jpegLine{"Selected image is a JPEG"};
+        QTest::newRow("PNG of exactly 300 x 300")
+            << png << true << pictureOf(300, 300) << true << false << false << false << pngLine;
+        QTest::newRow("JPEG of exactly 300 x 300")
+            << jpeg << true << pictureOf(300, 300) << true << true << false << false << jpegLine;
+        QTest::newRow("300 x 299.5 points")
+            << png << true << pictureOf(600, 599, 2) << false << false << false << true << pngLine;
+        QTest::newRow("299.5 x 300 points")
+            << jpeg << true << pictureOf(599, 600, 2) << false << false << false << true << jpegLine;
+        QTest::newRow("600 x 600 pixels at scale 2")
+            << jpeg << true << pictureOf(600, 600, 2) << true << true << false << false << jpegLine;
+        QTest::newRow("1000 x 200 points")
+            << png << true << pictureOf(1000, 200) << false << false << false << true << pngLine;
+        QTest::newRow("PNG and JPEG counts as PNG")
+            << QStringList{UniformType::jpeg, UniformType::png} << true << pictureOf(400, 400) << true
+            << false << false << false << pngLine;
+        QTest::newRow("GIF") << QStringList{"com.compuserve.gif"} << true << pictureOf(400, 400) << false
+                             << false << true << false << QStringList{};
+        QTest::newRow("HEIC") << QStringList{"public.heic"} << true << pictureOf(400, 400) << false << false
+                              << true << false << QStringList{};
+        QTest::newRow("WebP") << QStringList{"org.webmproject.webp"} << true << pictureOf(400, 400) << false
+                              << false << true << false << QStringList{};
+        QTest::newRow("load without an object")
+            << jpeg << true << QImage() << false << false << false << true << jpegLine;
+        QTest::newRow("cannot be loaded as an image")
+            << png << false << pictureOf(400, 400) << false << false << false << false << pngLine;
+    }
+
+    void outcomes()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(bool, canLoad);
+        QFETCH(QImage, loaded);
+        QFETCH(bool, accepted);
+        QFETCH(bool, isJpeg);
+        QFETCH(bool, unsupported);
+        QFETCH(bool, lowResolution);
+        QFETCH(QStringList, console);
+
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        auto controller = picker.makeUIViewController(*coordinator);
+        QStringList consoleWhenDismissed{"-"};
+        connect(controller.get(), &PhotoPicker::dismissRequested, this,
+                [&] { consoleWhenDismissed = m_console->lines(); });
+
+        const std::optional<Image> image =
+            loaded.isNull() ? std::nullopt : std::optional<Image>(Image(loaded));
+        controller->finish({{std::make_shared<FakeItemProvider>(types, image, canLoad)}});
+
+        // The picker closes first, before anything is printed, and nothing is written
+        // during the pick itself.
+        QCOMPARE(consoleWhenDismissed, QStringList{});
+        QCOMPARE(m_console->lines(), console);
+        QCOMPARE(m_writes->order, QStringList{});
+
+        if (accepted) {
+            QTRY_COMPARE(m_writes->order, (QStringList{"selectedImage", "isJpeg"}));
+            QVERIFY(m_writes->selectedImage && *m_writes->selectedImage == *image);
+            QCOMPARE(m_writes->isJpeg, std::optional<bool>(isJpeg));
+        } else if (unsupported) {
+            QTRY_COMPARE(m_writes->order, QStringList{"unsupported"});
+        } else if (lowResolution) {
+            QTRY_COMPARE(m_writes->order, QStringList{"lowResolution"});
+        }
+        settle();
+        QCOMPARE(m_writes->unsupported, unsupported);
+        QCOMPARE(m_writes->lowResolution, lowResolution);
+        QCOMPARE(m_writes->selectedImage.has_value(), accepted);
+        QCOMPARE(m_console->lines(), console);
+    }
+
+    void cancelSetsAndPrintsNothing()
+    {
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        auto controller = picker.makeUIViewController(*coordinator);
+        QSignalSpy dismissed(controller.get(), &PhotoPicker::dismissRequested);
+        controller->cancel();
+        QCOMPARE(dismissed.count(), 1);
+        QVERIFY(controller->isDismissed());
+        settle();
+        QCOMPARE(m_writes->order, QStringList{});
+        QCOMPARE(m_console->lines(), QStringList{});
+
+        // A picker reports once; a later answer from the dialog is ignored.
+        controller->finish({{FakeItemProvider::png(pictureOf(400, 400))}});
+        settle();
+        QCOMPARE(m_writes->order, QStringList{});
+    }
+
+    void onlyTheFirstResultCounts()
+    {
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        auto second = FakeItemProvider::png(pictureOf(500, 500));
+        coordinator->picker(*picker.makeUIViewController(*coordinator),
+                            {{FakeItemProvider::jpeg(pictureOf(400, 400))}, {second}});
+        QTRY_COMPARE(m_writes->isJpeg, std::optional<bool>(true));
+        QCOMPARE(second->loads(), 0);
+    }
+
+    void theSecondPickReplacesTheFirst()
+    {
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        const Image first(pictureOf(400, 400));
+        const Image second(pictureOf(400, 400));
+        coordinator->acceptPickedImage(first, true);
+        coordinator->acceptPickedImage(second, false);
+        QVERIFY(*m_writes->selectedImage == second);
+        QCOMPARE(m_writes->isJpeg, std::optional<bool>(false));
+    }
+
+    void aPickerThatHasGoneSetsNothing()
+    {
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        auto provider = FakeItemProvider::png(pictureOf(400, 400));
+        provider->holdLoads();
+        coordinator->picker(*picker.makeUIViewController(*coordinator), {{provider}});
+        QCOMPARE(provider->loads(), 1);
+
+        coordinator.reset(); // the sheet's view is torn down while the photo loads
+        provider->release();
+        settle();
+        QCOMPARE(m_writes->order, QStringList{});
+    }
+
+    // Picked files are told apart by what they hold, whatever their names say.
+    void files_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("outcome"); // "png", "jpeg", "unsupported", "lowResolution"
+
+        const QByteArray jpeg = jpegBytes(400, 320);
+        const QByteArray png = pngBytes(400, 320);
+        QTest::newRow("PNG") << "photo.png" << png << "png";
+        QTest::newRow("JPEG") << "photo.jpg" << jpeg << "jpeg";
+        QTest::newRow("PNG named .jpg") << "photo.jpg" << png << "png";
+        QTest::newRow("JPEG named .png") << "photo.png" << jpeg << "jpeg";
+        QTest::newRow("small JPEG") << "small.jpg" << jpegBytes(299, 400) << "lowResolution";
+        QTest::newRow("GIF") << "anim.gif" << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13)
+                             << "unsupported";
+        QTest::newRow("HEIC named .jpg") << "photo.jpg"
+                                         << QByteArray("\0\0\0\x18"
+                                                       "ftypheic\0\0\0\0mif1heic",
+                                                       24)
+                                         << "unsupported";
+        QTest::newRow("WebP") << "photo.webp" << QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16) << "unsupported";
+        QTest::newRow("empty file") << "empty.png" << QByteArray() << "unsupported";
+        QTest::newRow("corrupt JPEG")
+            << "broken.jpg" << QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(600, 'x') << "lowResolution";
+        QTest::newRow("truncated JPEG") << "cut.jpg" << jpeg.left(jpeg.size() / 2) << "lowResolution";
+        QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << "lowResolution";
+        QTest::newRow("too large to decode") << "huge.png" << hugePngHeader(40000, 40000) << "lowResolution";
+    }
+
+    void files()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, outcome);
+
+        const QString path =
+            writeFile(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + "_" + name, bytes);
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        auto controller = picker.makeUIViewController(*coordinator);
+        controller->finishPicking(QUrl::fromLocalFile(path));
+
+        if (outcome == "png" || outcome == "jpeg") {
+            QTRY_COMPARE(m_writes->order, (QStringList{"selectedImage", "isJpeg"}));
+            QCOMPARE(m_writes->selectedImage->size(), QSizeF(400, 320));
+            QCOMPARE(*m_writes->isJpeg, outcome == "jpeg");
+        } else {
+            QTRY_COMPARE(m_writes->order, QStringList{outcome});
+        }
+    }
+
+    void missingFileIsUnsupported()
+    {
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        picker.makeUIViewController(*coordinator)
+            ->finishPicking(QUrl::fromLocalFile(m_dir.filePath("gone.jpg")));
+        QTRY_COMPARE(m_writes->order, QStringList{"unsupported"});
+    }
+
+    void loadingAppliesTheOrientationOffTheMainThread()
+    {
+        FileItemProvider provider(writeFile("turned.jpg", jpegWithOrientation(40, 20, 6)));
+        QVERIFY(provider.hasItemConformingToTypeIdentifier(UniformType::jpeg));
+        QVERIFY(!provider.hasItemConformingToTypeIdentifier(UniformType::png));
+        QVERIFY(provider.canLoadImage());
+
+        struct Outcome {
+            QMutex mutex;
+            bool done = false;
+            std::optional<Image> image;
+            QThread* thread = nullptr;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        provider.loadImage([outcome](std::optional<Image> image, std::optional<QString>) {
+            QMutexLocker lock(&outcome->mutex);
+            outcome->image = std::move(image);
+            outcome->thread = QThread::currentThread();
+            outcome->done = true;
+        });
+        QTRY_VERIFY([&] {
+            QMutexLocker lock(&outcome->mutex);
+            return outcome->done;
+        }());
+        QVERIFY(outcome->thread != QThread::currentThread());
+        QVERIFY(outcome->image);
+        QCOMPARE(outcome->image->size(), QSizeF(20, 40));
+        QCOMPARE(outcome->image->scale(), 1.0);
+    }
+
+    void hugePicturesAreRefusedWithAReason()
+    {
+        QString error;
+        const auto image =
+            FileItemProvider::decode(writeFile("huge.png", hugePngHeader(40000, 40000)), &error);
+        QVERIFY(!image);
+        QVERIFY2(error.contains("too large") && error.contains("40000"), qPrintable(error));
+    }
+};
+
+QTEST_MAIN(TestImagePicker)
+#include "tst_imagepicker.moc"

@@ -1,0 +1,7 @@
+import QtQuick
+import Lumivex
+
+// The home screen at rest.
+HomeView {
+    view: HomeViewState {}
+}
