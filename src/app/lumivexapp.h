@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/applaunch.h"
 #include "app/appdelegate.h"
+#include "app/applaunch.h"
 #include "app/systemalerts.h"
 #include "screens/splashview.h"
 
@@ -19,8 +19,8 @@ class AppLifecycle;
 // The app's activation events reach the splash screen from here.
 class LumivexApp {
 public:
-    explicit LumivexApp(AppLifecycle& lifecycle,
-                        DesktopLaunchServices::Options options = DesktopLaunchServices::optionsFromEnvironment());
+    explicit LumivexApp(AppLifecycle& lifecycle, DesktopLaunchServices::Options options =
+                                                     DesktopLaunchServices::optionsFromEnvironment());
     ~LumivexApp();
     LumivexApp(const LumivexApp&) = delete;
     LumivexApp& operator=(const LumivexApp&) = delete;

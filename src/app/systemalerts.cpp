@@ -16,8 +16,7 @@ const QString kAllow = QStringLiteral("Allow");
 
 SystemAlerts::SystemAlerts(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 SystemAlerts::~SystemAlerts()
 {
@@ -72,7 +71,8 @@ void SystemAlerts::present(Alert alert)
         for (Alert& waiting : m_queue) {
             if (waiting.key != alert.key)
                 continue;
-            waiting.done = [first = std::move(waiting.done), second = std::move(alert.done)](int button, int rating) {
+            waiting.done = [first = std::move(waiting.done), second = std::move(alert.done)](int button,
+                                                                                             int rating) {
                 if (first)
                     first(button, rating);
                 if (second)
@@ -119,19 +119,24 @@ void SystemAlerts::choose(int button, int rating)
 
 SystemAlerts::Alert SystemAlerts::permissionAlert(const QString& question, std::function<void(bool)> answer)
 {
-    return Alert{question, QString(), {kDontAllow, kAllow}, false,
-                 [answer = std::move(answer)](int button, int) { answer(button == 1); }, question};
+    return Alert{question,
+                 QString(),
+                 {kDontAllow, kAllow},
+                 false,
+                 [answer = std::move(answer)](int button, int) { answer(button == 1); },
+                 question};
 }
 
 SystemAlerts::Alert SystemAlerts::notificationAlert(std::function<void(bool)> answer)
 {
-    return Alert{QStringLiteral("\u201C%1\u201D Would Like to Send You Notifications").arg(BundleInfo::displayName()),
-                 QStringLiteral("Notifications may include alerts, sounds and icon badges. These can be "
-                                "configured in Settings."),
-                 {kDontAllow, kAllow},
-                 false,
-                 [answer = std::move(answer)](int button, int) { answer(button == 1); },
-                 QStringLiteral("notifications")};
+    return Alert{
+        QStringLiteral("\u201C%1\u201D Would Like to Send You Notifications").arg(BundleInfo::displayName()),
+        QStringLiteral("Notifications may include alerts, sounds and icon badges. These can be "
+                       "configured in Settings."),
+        {kDontAllow, kAllow},
+        false,
+        [answer = std::move(answer)](int button, int) { answer(button == 1); },
+        QStringLiteral("notifications")};
 }
 
 SystemAlerts::Alert SystemAlerts::reviewAlert(std::function<void(int)> submit)
@@ -153,5 +158,6 @@ QString SystemAlerts::reviewLink()
     if (!AppConfig::hasCurrent())
         return {};
     const AppConfig& config = AppConfig::current();
-    return QStringLiteral("https://%1/us/app/id%2?action=write-review").arg(config.storeWebHost, config.appStoreId);
+    return QStringLiteral("https://%1/us/app/id%2?action=write-review")
+        .arg(config.storeWebHost, config.appStoreId);
 }

@@ -51,7 +51,8 @@ private:
 
     void shoot(const QString& step)
     {
-        QVERIFY(!QuickItems::screenshot(window(), QStringLiteral("app_%1_%2").arg(step, m_idiomName)).isEmpty());
+        QVERIFY(
+            !QuickItems::screenshot(window(), QStringLiteral("app_%1_%2").arg(step, m_idiomName)).isEmpty());
     }
 
     // Waits for the named screen to be the only one left on screen (a change of route
@@ -71,7 +72,8 @@ private:
     {
         QFile file(m_service.remoteConfigPath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(jsonText(maintenance ? "{'show_maintenance_mode': 'true'}" : "{'show_maintenance_mode': 'false'}"));
+        file.write(jsonText(maintenance ? "{'show_maintenance_mode': 'true'}"
+                                        : "{'show_maintenance_mode': 'false'}"));
     }
 
     void returnToForeground()
@@ -96,7 +98,8 @@ private slots:
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath("data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        m_idiomName = qEnvironmentVariable("LUMIVEX_E2E_IDIOM", "phone") == QLatin1String("pad") ? "tablet" : "phone";
+        m_idiomName =
+            qEnvironmentVariable("LUMIVEX_E2E_IDIOM", "phone") == QLatin1String("pad") ? "tablet" : "phone";
         Device::current().setIdiom(m_idiomName == QLatin1String("tablet") ? Device::Pad : Device::Phone);
 
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
@@ -112,8 +115,8 @@ private slots:
         registerLumivexTypes();
 
         DesktopLaunchServices::Options options;
-        options.extraAuthorities =
-            StoreLookupClient::certificatesFromFile(m_service.stateFolder() + QStringLiteral("/rsa-cert.pem"));
+        options.extraAuthorities = StoreLookupClient::certificatesFromFile(m_service.stateFolder() +
+                                                                           QStringLiteral("/rsa-cert.pem"));
         m_app = std::make_unique<LumivexApp>(AppLifecycle::shared(), options);
         QVERIFY(m_app->show());
         QVERIFY(QTest::qWaitForWindowExposed(window()));
@@ -151,7 +154,8 @@ private slots:
     {
         QQuickItem* firstPage = find(window(), "firstPage");
         QVERIFY(firstPage);
-        QCOMPARE(QuickItems::find(firstPage, "pageButtonLabel")->property("text").toString(), QStringLiteral("Next"));
+        QCOMPARE(QuickItems::find(firstPage, "pageButtonLabel")->property("text").toString(),
+                 QStringLiteral("Next"));
         QVERIFY(find(window(), "pageDots"));
         QVERIFY(tap(QuickItems::find(firstPage, "pageButton")));
 
@@ -185,7 +189,10 @@ private slots:
         // the middle of the window.
         QVERIFY(tap(find(window(), "row_shareApp")));
         QTRY_VERIFY_WITH_TIMEOUT(find(window(), "shareSheet"), kTimeout);
-        QVERIFY(find(window(), "sharedText")->property("text").toString().contains("https://apps.example.com/us/app/id1000000001"));
+        QVERIFY(find(window(), "sharedText")
+                    ->property("text")
+                    .toString()
+                    .contains("https://apps.example.com/us/app/id1000000001"));
         QCOMPARE(ShareSheet::shared().asPopover(), Device::current().isPad());
         if (Device::current().isPad()) {
             QQuickItem* sheet = find(window(), "shareSheet");
@@ -198,7 +205,8 @@ private slots:
         QTRY_VERIFY(!ShareSheet::shared().isPresented());
 
         QVERIFY(tap(find(window(), "row_openPrivacyPolicy")));
-        QCOMPARE(m_opener->opened.last().toString(), QStringLiteral("https://docs.example.com/docs/lumivex/privacy_policy"));
+        QCOMPARE(m_opener->opened.last().toString(),
+                 QStringLiteral("https://docs.example.com/docs/lumivex/privacy_policy"));
 
         QVERIFY(tap(find(window(), "backButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "settingsView"), kTimeout);
@@ -254,8 +262,9 @@ private slots:
     {
         QFile lookup(m_service.lookupPath());
         QVERIFY(lookup.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        lookup.write(jsonText("{'resultCount': 1, 'results': [{'version': '9.0.0', 'currentVersionReleaseDate': "
-                              "'2020-01-01T00:00:00Z', 'trackViewUrl': 'https://apps.example.com/app/id1000000001'}]}"));
+        lookup.write(jsonText(
+            "{'resultCount': 1, 'results': [{'version': '9.0.0', 'currentVersionReleaseDate': "
+            "'2020-01-01T00:00:00Z', 'trackViewUrl': 'https://apps.example.com/app/id1000000001'}]}"));
         lookup.close();
         returnToForeground();
         QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);

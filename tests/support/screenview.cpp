@@ -18,7 +18,10 @@ ScreenView::ScreenView(const QString& file, const QVariantMap& properties, QSize
         qWarning("The screen's window was not exposed");
 }
 
-bool ScreenView::isReady() const { return m_view->status() == QQuickView::Ready && m_view->rootObject(); }
+bool ScreenView::isReady() const
+{
+    return m_view->status() == QQuickView::Ready && m_view->rootObject();
+}
 
 QString ScreenView::errors() const
 {

@@ -18,7 +18,10 @@ using QuickItems::tap;
 
 namespace {
 
-QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
+QString textOf(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QString();
+}
 
 // A horizontal drag across most of `item`, as a finger swiping to the next (-1) or the
 // previous (+1) page.
@@ -81,7 +84,8 @@ private slots:
         QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
         QQuickItem* pager = screen.find("onboardingPager");
         QVERIFY(screen.find("pageDots"));
-        QCOMPARE(textOf(QuickItems::find(screen.find("firstPage"), "pageButtonLabel")), QStringLiteral("Next"));
+        QCOMPARE(textOf(QuickItems::find(screen.find("firstPage"), "pageButtonLabel")),
+                 QStringLiteral("Next"));
 
         if (path == "buttons") {
             QVERIFY(tap(QuickItems::find(screen.find("firstPage"), "pageButton")));
@@ -90,13 +94,17 @@ private slots:
             swipe(&screen.window(), pager, -1);
             QTRY_COMPARE(state.currentTab(), 1);
             if (path == "swipe back") {
-                QTRY_VERIFY(screen.find("secondPage") && qAbs(screen.find("secondPage")->mapToScene({0, 0}).x()) < 1);
-                QTRY_VERIFY(!pager->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
+                QTRY_VERIFY(screen.find("secondPage") &&
+                            qAbs(screen.find("secondPage")->mapToScene({0, 0}).x()) < 1);
+                QTRY_VERIFY(
+                    !pager->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
                 swipe(&screen.window(), pager, +1);
                 QTRY_COMPARE(state.currentTab(), 0);
                 QTRY_VERIFY(qAbs(screen.find("firstPage")->mapToScene({0, 0}).x()) < 1);
-                QTRY_VERIFY(!pager->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
-                QCOMPARE(textOf(QuickItems::find(screen.find("firstPage"), "pageButtonLabel")), QStringLiteral("Next"));
+                QTRY_VERIFY(
+                    !pager->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
+                QCOMPARE(textOf(QuickItems::find(screen.find("firstPage"), "pageButtonLabel")),
+                         QStringLiteral("Next"));
                 QVERIFY(tap(QuickItems::find(screen.find("firstPage"), "pageButton")));
                 QCOMPARE(state.currentTab(), 1);
             }
@@ -121,7 +129,8 @@ private slots:
     void aShortWindowKeepsThePictureHigh()
     {
         OnboardingView state;
-        ScreenView screen("OnboardingView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}}, QSize(390, 560));
+        ScreenView screen("OnboardingView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}},
+                          QSize(390, 560));
         QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
         QQuickItem* page = screen.find("firstPage");
         QQuickItem* image = QuickItems::find(page, "pageImage");
@@ -177,7 +186,8 @@ private slots:
     void otherAppTextsAreNotLookedUp()
     {
         // "share" is also a key of the string table; an app row still shows it as it is.
-        ScreenView screen("AppRowView.qml", {{"name", "share"}, {"description", "rate"}, {"iconName", "avatarly"}});
+        ScreenView screen("AppRowView.qml",
+                          {{"name", "share"}, {"description", "rate"}, {"iconName", "avatarly"}});
         QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
         QCOMPARE(textOf(screen.find("appName")), QStringLiteral("share"));
         QCOMPARE(textOf(screen.find("appDescription")), QStringLiteral("rate"));
@@ -198,7 +208,9 @@ private slots:
         QFETCH(bool, fades);
         QList<std::function<void(bool)>> fetches;
         SplashServices services;
-        services.fetchConfig = [&fetches](std::function<void(bool)> completion) { fetches.append(std::move(completion)); };
+        services.fetchConfig = [&fetches](std::function<void(bool)> completion) {
+            fetches.append(std::move(completion));
+        };
         services.remoteFlag = [maintenance](const QString&) { return maintenance; };
         services.requestTrackingAuthorization = [](std::function<void(int)> handler) { handler(3); };
         services.setBadgeNumber = [](int) {};
@@ -235,8 +247,10 @@ private slots:
         QTest::addColumn<QSizeF>("image");
         QTest::addColumn<QRectF>("bounds");
         QTest::addColumn<QRectF>("expected");
-        QTest::newRow("square in a tall frame") << QSizeF(400, 400) << QRectF(0, 0, 390, 500) << QRectF(0, 55, 390, 390);
-        QTest::newRow("wide in a square") << QSizeF(200, 100) << QRectF(10, 10, 100, 100) << QRectF(10, 35, 100, 50);
+        QTest::newRow("square in a tall frame")
+            << QSizeF(400, 400) << QRectF(0, 0, 390, 500) << QRectF(0, 55, 390, 390);
+        QTest::newRow("wide in a square")
+            << QSizeF(200, 100) << QRectF(10, 10, 100, 100) << QRectF(10, 35, 100, 50);
         QTest::newRow("no picture") << QSizeF() << QRectF(0, 0, 100, 100) << QRectF();
     }
     void roundedImageFitsKeepingProportions()

@@ -61,7 +61,12 @@ private slots:
         QCOMPARE(alerts.pendingCount(), 1);
         QCOMPARE(alerts.buttons(), (QStringList{"Don't Allow", "Allow"}));
         alerts.choose(1);
-        QTRY_COMPARE([&] { QMutexLocker lock(&mutex); return statuses; }(), (QList<int>{3, 3}));
+        QTRY_COMPARE(
+            [&] {
+                QMutexLocker lock(&mutex);
+                return statuses;
+            }(),
+            (QList<int>{3, 3}));
         QCOMPARE(prompt.status(), 3);
         QVERIFY(!alerts.isPresented());
     }
@@ -80,9 +85,11 @@ private slots:
         QFETCH(int, button);
         QFETCH(int, choice);
         SystemAlerts alerts;
-        const UpdateAlert alert = UpdateAlert::make("Lumivex", StoreVersionInfo{"2.0", {}, QUrl("https://apps.example.com")});
+        const UpdateAlert alert =
+            UpdateAlert::make("Lumivex", StoreVersionInfo{"2.0", {}, QUrl("https://apps.example.com")});
         std::optional<UpdateAlertChoice> chosen;
-        static_cast<UpdateAlertPresenter&>(alerts).present(alert, [&chosen](UpdateAlertChoice c) { chosen = c; });
+        static_cast<UpdateAlertPresenter&>(alerts).present(alert,
+                                                           [&chosen](UpdateAlertChoice c) { chosen = c; });
         QCOMPARE(alerts.title(), QStringLiteral("Update Available"));
         QCOMPARE(alerts.buttons(), (QStringList{"Update", "Next time", "Skip this version"}));
         alerts.choose(button);
