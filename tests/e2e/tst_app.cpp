@@ -4,11 +4,13 @@
 // notice across returns to the foreground, and the platform's own dialogs. Each step
 // leaves a picture in <build>/screenshots/app_<step>_<phone|tablet>.png.
 //
-// The generation road (home → picker → style → result → save) joins here as further
-// steps once the home and editing screens are part of the build.
+// The generation road (home → picker → style → result → save) runs through the
+// screens' states where the build has no drawing of a screen yet.
 
 #include "app/lumivexapp.h"
 #include "app/qmlregistration.h"
+#include "creation/homeview.h"
+#include "creation/imageeditview.h"
 #include "platform/applifecycle.h"
 #include "platform/device.h"
 #include "platform/sharesheet.h"
@@ -21,6 +23,7 @@
 #include "support/recordingurlopener.h"
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
@@ -98,11 +101,14 @@ private slots:
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath("data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+        qputenv("HOME", QFile::encodeName(m_home.path())); // saved pictures go to ~/Pictures/Lumivex
         m_idiomName =
             qEnvironmentVariable("LUMIVEX_E2E_IDIOM", "phone") == QLatin1String("pad") ? "tablet" : "phone";
         Device::current().setIdiom(m_idiomName == QLatin1String("tablet") ? Device::Pad : Device::Phone);
 
-        QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+        DevService::Options service;
+        service.pendingPolls = 0; // the first status answer completes the job
+        QVERIFY2(m_service.start(service), qPrintable(m_service.errorString()));
         AppConfig config = m_service.config();
         config.remoteConfigPinnedKeyHash = m_service.pin();
         TestConfig::install(config);
@@ -280,12 +286,47 @@ private slots:
     {
         QQuickItem* home = find(window(), "homeLoader");
         QVERIFY(home);
-        constexpr int loaderReady = 1;
-        if (home->property("status").toInt() != loaderReady)
+        auto* homeItem = home->property("item").value<QQuickItem*>();
+        if (!homeItem)
             QSKIP("This build has no home screen yet; the generation road is tested here once it has.");
-        QVERIFY(home->property("item").value<QQuickItem*>());
+        auto* homeState = qobject_cast<HomeView*>(homeItem->property("view").value<QObject*>());
+        QVERIFY(homeState);
         shoot("home");
-        QSKIP("The home screen is drawn; the steps pick → style → result → save are still to be added here.");
+
+        // Pick: the upload button presents the picker; the test answers the desktop's
+        // file dialog with a photo.
+        QVERIFY(tap(find(window(), "uploadButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(homeState->picker(), kTimeout);
+        const QString photoPath = m_home.filePath("photo.png");
+        QImage photo(640, 480, QImage::Format_RGB32);
+        photo.fill(QColor(120, 160, 220));
+        QVERIFY(photo.save(photoPath));
+        homeState->picker()->finishPicking(QUrl::fromLocalFile(photoPath));
+        QTRY_VERIFY_WITH_TIMEOUT(homeState->editView(), kTimeout);
+        ImageEditView* edit = homeState->editView();
+        // The editing screen's drawing may not be part of this build yet: pictures of it
+        // only when it is on screen.
+        auto editDrawn = [this] {
+            QQuickItem* cover = find(window(), "editScreen");
+            return cover && cover->property("item").value<QQuickItem*>();
+        };
+        if (editDrawn())
+            shoot("edit");
+
+        // Style: a generation runs against the stand-in and ends with its picture.
+        edit->selectFilter(QVariant::fromValue(FilterOption{"Anime", 1, "anime"}));
+        QTRY_VERIFY_WITH_TIMEOUT(edit->property("generatedImage").isValid(), 30'000);
+        QVERIFY(!edit->showAlert());
+        if (editDrawn())
+            shoot("result");
+
+        // Save: the first save asks for the Pictures folder in the app's own dialog.
+        edit->saveGeneratedImage();
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
+        shoot("photo_permission");
+        answerAlerts(1, 1);
+        const QDir saved(m_home.filePath("Pictures/Lumivex"));
+        QTRY_COMPARE_WITH_TIMEOUT(saved.entryList({"*.jpg"}, QDir::Files).size(), 1, kTimeout);
     }
 };
 
