@@ -23,18 +23,20 @@ Window {
         view: window.splash
     }
 
+    // Above every screen, the editing screen's cover over the window included.
     ShareSheetView {
         id: shareSheet
 
         anchors.fill: parent
-        z: 10
+        z: 10000
     }
 
     SystemAlertView {
         id: systemAlert
 
+        objectName: "systemAlertView"
         anchors.fill: parent
-        z: 11
+        z: 10001
         alerts: window.alerts
     }
 }

@@ -323,6 +323,10 @@ private slots:
         // Save: the first save asks for the Pictures folder in the app's own dialog.
         edit->saveGeneratedImage();
         QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
+        // The question shows above the editing screen's cover over the window.
+        QQuickItem* cover = QuickItems::find(window()->contentItem(), "editScreen");
+        QVERIFY(cover);
+        QVERIFY(find(window(), "systemAlertView")->z() > cover->z());
         shoot("photo_permission");
         answerAlerts(1, 1);
         const QDir saved(m_home.filePath("Pictures/Lumivex"));
