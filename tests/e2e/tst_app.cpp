@@ -47,6 +47,7 @@ private:
     std::unique_ptr<ScopedKeychain> m_keychain;
     std::shared_ptr<RecordingAnalytics> m_analytics;
     std::shared_ptr<RecordingUrlOpener> m_opener;
+    std::unique_ptr<ConsoleCapture> m_console;
     std::unique_ptr<LumivexApp> m_app;
     QString m_idiomName;
 
@@ -117,6 +118,7 @@ private slots:
         m_keychain = std::make_unique<ScopedKeychain>();
         m_analytics = RecordingAnalytics::install();
         m_opener = RecordingUrlOpener::install();
+        m_console = std::make_unique<ConsoleCapture>();
         prepareLumivexLook();
         registerLumivexTypes();
 
@@ -132,6 +134,7 @@ private slots:
     void cleanupTestCase()
     {
         m_app.reset();
+        m_console.reset();
         RecordingUrlOpener::uninstall();
         RecordingAnalytics::uninstall();
         m_keychain.reset();
@@ -149,6 +152,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->alerts().isPresented(), kTimeout);
         QTest::qWait(200);
         QVERIFY(!m_app->alerts().isPresented());
+
+        // Both tracking requests of the launch (appearance and first activation) hear the
+        // one answer.
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->lines().count("ATTStatus: authorized"), 2, kTimeout);
 
         waitForScreen("onboardingView");
         QCOMPARE(UserDefaults::standard().integer("appOpenCount"), 1);
@@ -233,8 +240,12 @@ private slots:
         QTest::qWait(300);
         QVERIFY(find(window(), "contentView"));
 
+        const int trackingLines = m_console->lines().count("ATTStatus: authorized");
         returnToForeground();
         waitForScreen("maintenanceView");
+        // Each activation asks again and hears the remembered answer.
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->lines().count("ATTStatus: authorized"), trackingLines + 1,
+                                  kTimeout);
         QCOMPARE(m_analytics->names().count("maintenance_screen_shown"), 1);
         shoot("maintenance");
 
