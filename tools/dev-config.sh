@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Writes the development configuration FILE in folder DEV for ./run.
-# Usage: tools/dev-config.sh DEV FILE
+# Writes the development configuration FILE for ./run: the app talks to the local
+# stand-in service on 127.0.0.1:PORT, pins its key (PIN, as printed on its ready line)
+# for the generation service and the remote configuration, and signs its requests with
+# the key in SIGNING_KEY_FILE, which the stand-in reads too.
+# Usage: tools/dev-config.sh FILE PORT PIN SIGNING_KEY_FILE
 set -euo pipefail
-dev="$1"
-config="$2"
-key_file="$dev/signing.key"
-if [[ ! -s "$key_file" ]]; then
-    # A development signing key of this machine's own, shared with the stand-in service.
-    (umask 077; od -An -N32 -tx1 /dev/urandom | tr -d ' \n' > "$key_file")
+if [[ $# -ne 4 ]]; then
+    echo "usage: $0 FILE PORT PIN SIGNING_KEY_FILE" >&2
+    exit 2
 fi
-signing_key="$(cat "$key_file")"
-port="${LUMIVEX_DEV_PORT:-8443}"
-pin="${LUMIVEX_DEV_PIN:-AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=}"
+config="$1"
+port="$2"
+pin="$3"
+signing_key="$(tr -d ' \n' < "$4")"
+if [[ ! "$port" =~ ^[0-9]+$ || ! "$signing_key" =~ ^[0-9a-f]{64}$ ]]; then
+    echo "$0: the port must be a number and the signing key 64 lowercase hex characters" >&2
+    exit 2
+fi
 umask 077
 cat > "$config" <<CONF
 # Development configuration written by ./run: the stand-in service on loopback.
@@ -27,4 +32,5 @@ documents_host = docs.example.com
 support_email = support@example.com
 remote_config_url = https://127.0.0.1:$port/remote-config
 store_lookup_url = https://127.0.0.1:$port/lookup
+remote_config_pinned_key_hash = $pin
 CONF

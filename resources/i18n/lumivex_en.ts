@@ -219,5 +219,21 @@
         <source>system_settings_done</source>
         <translation>Done</translation>
     </message>
+    <message id="navigation_back">
+        <source>navigation_back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="share_sheet_copy">
+        <source>share_sheet_copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message id="share_sheet_copied">
+        <source>share_sheet_copied</source>
+        <translation>Copied</translation>
+    </message>
+    <message id="share_sheet_close">
+        <source>share_sheet_close</source>
+        <translation>Close</translation>
+    </message>
 </context>
 </TS>

@@ -2,30 +2,49 @@ import QtQuick
 import QtQuick.Window
 import Lumivex
 
+// The app's one window: the splash screen is its content for the whole run; the
+// platform's own dialogs (share sheet, permissions, update, review) draw above it.
 Window {
     id: window
+
+    required property var splash
+    required property var alerts
 
     width: Device.launchWindowSize.width
     height: Device.launchWindowSize.height
     visible: true
     title: qsTrId("app_name")
-    color: "#FFFFFF"
+    color: Theme.white
 
-    Rectangle {
-        id: backdrop
+    SplashView {
+        id: splashView
 
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Color.palettePeach }
-            GradientStop { position: 1.0; color: Color.paletteLavender }
-        }
+        view: window.splash
     }
 
-    // Until the main frame holds it, the home screen fills the window.
-    HomeView {
+    // Above every screen, the editing screen's cover over the window included.
+    ShareSheetView {
+        id: shareSheet
+
         anchors.fill: parent
-        view: HomeViewState {}
+        z: 10000
     }
-    // The desktop's page of the app in the system settings, over everything else.
-    SystemSettingsPage {}
+
+    SystemAlertView {
+        id: systemAlert
+
+        objectName: "systemAlertView"
+        anchors.fill: parent
+        z: 10001
+        alerts: window.alerts
+    }
+
+    // The desktop's page of the app in the system settings, over everything else (it is
+    // opened from the editing screen's notification prompt).
+    SystemSettingsPage {
+        id: systemSettingsPage
+
+        z: 10002
+    }
 }

@@ -1,16 +1,12 @@
-#include "app/applaunch.h"
+#include "app/lumivexapp.h"
 #include "app/qmlregistration.h"
 #include "app/startup.h"
 #include "platform/applifecycle.h"
 #include "platform/bundleinfo.h"
 #include "platform/device.h"
-#include "services/networkmanager.h"
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
-#include <QUrl>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -55,23 +51,8 @@ int main(int argc, char* argv[])
     prepareLumivexLook();
     registerLumivexTypes();
 
-    // Activation events are followed before the launch, so the update prompt's first
-    // check sees the first activation.
-    AppLifecycle& lifecycle = AppLifecycle::shared();
-    DesktopLaunchServices platform(lifecycle, DesktopLaunchServices::optionsFromEnvironment());
-    const std::unique_ptr<AppDelegate> delegate = launchAppDelegate(NetworkManager::shared(), platform);
-    lifecycle.followApplication();
-
-    QQmlApplicationEngine engine;
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
-                     [&lifecycle](QObject* object, const QUrl&) {
-                         lifecycle.followWindow(qobject_cast<QWindow*>(object));
-                     });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/Main.qml")));
-    if (auto* window = qobject_cast<QWindow*>(engine.rootObjects().value(0)))
-        Device::current().trackWindow(window);
+    LumivexApp lumivex(AppLifecycle::shared());
+    if (!lumivex.show())
+        return 1;
     return QGuiApplication::exec();
 }

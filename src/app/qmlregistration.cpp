@@ -14,6 +14,11 @@
 #include "platform/device.h"
 #include "platform/image.h"
 #include "platform/systemsettings.h"
+#include "components/roundedimage.h"
+#include "platform/sharesheet.h"
+#include "screens/contentview.h"
+#include "screens/onboardingview.h"
+#include "screens/settingsview.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -92,4 +97,12 @@ void registerLumivexTypes()
     qmlRegisterType<PushNotificationPopup>(moduleUri, 1, 0, "PushNotificationPopupState");
     registerShared("AppLifecycle", &AppLifecycle::shared());
     registerShared("DesktopSettings", &DesktopSystemSettings::desktop());
+
+    // The app shell: the screens' state objects, made fresh by the screen that shows
+    // them, the platform's share sheet and the rounded picture.
+    qmlRegisterType<OnboardingView>(moduleUri, 1, 0, "OnboardingViewState");
+    qmlRegisterType<ContentView>(moduleUri, 1, 0, "ContentViewState");
+    qmlRegisterType<SettingsView>(moduleUri, 1, 0, "SettingsViewState");
+    qmlRegisterType<RoundedImage>(moduleUri, 1, 0, "RoundedImage");
+    registerShared("ShareSheet", &ShareSheet::shared());
 }

@@ -66,8 +66,8 @@ public:
     static std::optional<QString> currentRegion();
 
     // Where a tablet's share popover is anchored: the middle of the window.
-    void setWindowCentre(QPointF centre) { m_windowCentre = centre; }
-    void setIsTablet(bool tablet) { m_isTablet = tablet; }
+    Q_INVOKABLE void setWindowCentre(QPointF centre) { m_windowCentre = centre; }
+    Q_INVOKABLE void setIsTablet(bool tablet) { m_isTablet = tablet; }
 
 private:
     [[nodiscard]] QVariantList myAppsForQml() const;

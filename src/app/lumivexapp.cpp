@@ -1,0 +1,48 @@
+#include "lumivexapp.h"
+
+#include "platform/applifecycle.h"
+#include "platform/device.h"
+#include "platform/storereview.h"
+#include "screens/splashview.h"
+#include "services/networkmanager.h"
+
+#include <QQuickWindow>
+
+LumivexApp::LumivexApp(AppLifecycle& lifecycle, DesktopLaunchServices::Options options)
+    : m_lifecycle(lifecycle)
+    , m_platform(lifecycle, options)
+{
+    // The dialogs exist before the launch asks its first question.
+    m_alerts.install(m_platform, dynamic_cast<DesktopStoreReview*>(&StoreReview::shared()));
+    m_delegate = launchAppDelegate(NetworkManager::shared(), m_platform);
+}
+
+LumivexApp::~LumivexApp()
+{
+    // The window goes first: its screens may still call into the services below.
+    for (QObject* root : m_engine.rootObjects())
+        delete root;
+    delete m_splash;
+}
+
+bool LumivexApp::show()
+{
+    // Both of the splash screen's flags start false: every launch begins at the logo.
+    m_splash = new SplashView(SplashServices::live());
+    QObject::connect(&m_lifecycle, &AppLifecycle::didBecomeActive, m_splash, &SplashView::onDidBecomeActive);
+    QObject::connect(&m_lifecycle, &AppLifecycle::willEnterForeground, m_splash,
+                     &SplashView::onWillEnterForeground);
+    // Activation events are followed only from here on, so the update prompt and the
+    // splash screen both see the first activation.
+    m_lifecycle.followApplication();
+
+    m_engine.setInitialProperties({{QStringLiteral("splash"), QVariant::fromValue<QObject*>(m_splash)},
+                                   {QStringLiteral("alerts"), QVariant::fromValue<QObject*>(&m_alerts)}});
+    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/Main.qml")));
+    m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().value(0));
+    if (!m_window)
+        return false;
+    m_lifecycle.followWindow(m_window);
+    Device::current().trackWindow(m_window);
+    return true;
+}

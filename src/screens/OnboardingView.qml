@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import Lumivex
+
+// The two onboarding pages, swiped or stepped through with their buttons, with the page
+// dots always shown. Once the state says the onboarding is completed, the main screen
+// frame replaces the pages here, in place.
+Item {
+    id: root
+
+    required property var view
+
+    objectName: "onboardingView"
+
+    Item {
+        id: pagesLayer
+
+        anchors.fill: parent
+        visible: !root.view.onboardingCompleted
+
+        Controls.SwipeView {
+            id: pager
+
+            objectName: "onboardingPager"
+            anchors.fill: parent
+            currentIndex: 0
+            // A swipe moves the selection.
+            onCurrentIndexChanged: {
+                if (root.view.currentTab !== currentIndex)
+                    root.view.currentTab = currentIndex;
+            }
+
+            OnboardingPage {
+                objectName: "firstPage"
+                imageName: root.view.pages[0].imageName
+                title: root.view.pages[0].title
+                isLastPage: root.view.pages[0].isLastPage
+                onAction: root.view.advanceFromFirstPage()
+            }
+
+            OnboardingPage {
+                objectName: "secondPage"
+                imageName: root.view.pages[1].imageName
+                title: root.view.pages[1].title
+                isLastPage: root.view.pages[1].isLastPage
+                onAction: root.view.advanceFromSecondPage()
+            }
+        }
+
+        Controls.PageIndicator {
+            id: dots
+
+            objectName: "pageDots"
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            anchors.horizontalCenter: parent.horizontalCenter
+            count: pager.count
+            currentIndex: pager.currentIndex
+            interactive: false
+
+            delegate: Rectangle {
+                required property int index
+
+                implicitWidth: 8
+                implicitHeight: 8
+                radius: 4
+                color: Theme.white
+                opacity: index === dots.currentIndex ? 1.0 : 0.5
+            }
+        }
+    }
+
+    Loader {
+        id: contentLoader
+
+        anchors.fill: parent
+        active: root.view.onboardingCompleted
+        sourceComponent: ContentView {
+            view: contentState
+
+            ContentViewState {
+                id: contentState
+            }
+        }
+    }
+
+    // A button moves the selection too.
+    Connections {
+        function onCurrentTabChanged() {
+            if (pager.currentIndex !== root.view.currentTab)
+                pager.setCurrentIndex(root.view.currentTab);
+        }
+
+        target: root.view
+    }
+}

@@ -1,0 +1,349 @@
+// The whole app against the local stand-in service, in one offscreen window of a phone's
+// or a tablet's size (LUMIVEX_E2E_IDIOM=phone|pad), from fresh data folders: the first
+// launch through the onboarding to the main frame and its settings, the maintenance
+// notice across returns to the foreground, and the platform's own dialogs. Each step
+// leaves a picture in <build>/screenshots/app_<step>_<phone|tablet>.png.
+//
+// The generation road (home → picker → style → result → save) runs through the
+// screens' states where the build has no drawing of a screen yet.
+
+#include "app/lumivexapp.h"
+#include "app/qmlregistration.h"
+#include "creation/homeview.h"
+#include "creation/imageeditview.h"
+#include "platform/applifecycle.h"
+#include "platform/device.h"
+#include "platform/sharesheet.h"
+#include "platform/storelookup.h"
+#include "platform/storereview.h"
+#include "platform/userdefaults.h"
+#include "screens/splashview.h"
+#include "support/devservice.h"
+#include "support/quickitems.h"
+#include "support/recordingurlopener.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlExtensionPlugin>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(LumivexPlugin)
+
+using QuickItems::find;
+using QuickItems::tap;
+
+namespace {
+constexpr int kTimeout = 20'000;
+}
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    DevService m_service;
+    std::unique_ptr<ScopedKeychain> m_keychain;
+    std::shared_ptr<RecordingAnalytics> m_analytics;
+    std::shared_ptr<RecordingUrlOpener> m_opener;
+    std::unique_ptr<ConsoleCapture> m_console;
+    std::unique_ptr<LumivexApp> m_app;
+    QString m_idiomName;
+
+    QQuickWindow* window() const { return m_app->window(); }
+
+    void shoot(const QString& step)
+    {
+        QVERIFY(
+            !QuickItems::screenshot(window(), QStringLiteral("app_%1_%2").arg(step, m_idiomName)).isEmpty());
+    }
+
+    // Waits for the named screen to be the only one left on screen (a change of route
+    // fades the old one out over a second).
+    void waitForScreen(const QString& name)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), name) != nullptr, kTimeout);
+        const QStringList screens{"logoView", "maintenanceView", "onboardingView", "contentView"};
+        for (const QString& other : screens) {
+            if (other != name && other != QLatin1String("onboardingView"))
+                QTRY_VERIFY_WITH_TIMEOUT(find(window(), other) == nullptr, kTimeout);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(find(window(), name)->opacity(), 1.0, kTimeout);
+    }
+
+    void writeRemoteConfig(bool maintenance)
+    {
+        QFile file(m_service.remoteConfigPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(jsonText(maintenance ? "{'show_maintenance_mode': 'true'}"
+                                        : "{'show_maintenance_mode': 'false'}"));
+    }
+
+    void returnToForeground()
+    {
+        AppLifecycle::shared().handleApplicationState(Qt::ApplicationHidden);
+        AppLifecycle::shared().handleApplicationState(Qt::ApplicationActive);
+    }
+
+    // Answers every queued system alert with `button`, `times` alerts in all.
+    void answerAlerts(int times, int button)
+    {
+        for (int i = 0; i < times; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
+            QVERIFY(tap(find(window(), QStringLiteral("alertButton%1").arg(button))));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Fresh data folders: nothing of an earlier run may decide the route.
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath("data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+        qputenv("HOME", QFile::encodeName(m_home.path())); // saved pictures go to ~/Pictures/Lumivex
+        m_idiomName =
+            qEnvironmentVariable("LUMIVEX_E2E_IDIOM", "phone") == QLatin1String("pad") ? "tablet" : "phone";
+        Device::current().setIdiom(m_idiomName == QLatin1String("tablet") ? Device::Pad : Device::Phone);
+
+        DevService::Options service;
+        service.pendingPolls = 0; // the first status answer completes the job
+        QVERIFY2(m_service.start(service), qPrintable(m_service.errorString()));
+        AppConfig config = m_service.config();
+        config.remoteConfigPinnedKeyHash = m_service.pin();
+        TestConfig::install(config);
+        writeRemoteConfig(false);
+
+        m_keychain = std::make_unique<ScopedKeychain>();
+        m_analytics = RecordingAnalytics::install();
+        m_opener = RecordingUrlOpener::install();
+        m_console = std::make_unique<ConsoleCapture>();
+        prepareLumivexLook();
+        registerLumivexTypes();
+
+        DesktopLaunchServices::Options options;
+        options.extraAuthorities = StoreLookupClient::certificatesFromFile(m_service.stateFolder() +
+                                                                           QStringLiteral("/rsa-cert.pem"));
+        m_app = std::make_unique<LumivexApp>(AppLifecycle::shared(), options);
+        QVERIFY(m_app->show());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QCOMPARE(window()->size(), Device::current().launchWindowSize());
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        m_console.reset();
+        RecordingUrlOpener::uninstall();
+        RecordingAnalytics::uninstall();
+        m_keychain.reset();
+    }
+
+    void firstLaunchAsksOnceThenShowsTheOnboarding()
+    {
+        QVERIFY(find(window(), "logoView"));
+        shoot("logo");
+        // The notification permission at launch, and the tracking question asked by the
+        // splash screen's appearance and by the first activation: one dialog each.
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
+        shoot("permission");
+        answerAlerts(2, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->alerts().isPresented(), kTimeout);
+        QTest::qWait(200);
+        QVERIFY(!m_app->alerts().isPresented());
+
+        // Both tracking requests of the launch (appearance and first activation) hear the
+        // one answer.
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->lines().count("ATTStatus: authorized"), 2, kTimeout);
+
+        waitForScreen("onboardingView");
+        QCOMPARE(UserDefaults::standard().integer("appOpenCount"), 1);
+        QCOMPARE(m_app->splash()->route(), QStringLiteral("onboarding"));
+        shoot("onboarding_first");
+    }
+
+    void onboardingStepsToTheMainFrame()
+    {
+        QQuickItem* firstPage = find(window(), "firstPage");
+        QVERIFY(firstPage);
+        QCOMPARE(QuickItems::find(firstPage, "pageButtonLabel")->property("text").toString(),
+                 QStringLiteral("Next"));
+        QVERIFY(find(window(), "pageDots"));
+        QVERIFY(tap(QuickItems::find(firstPage, "pageButton")));
+
+        QQuickItem* pager = find(window(), "onboardingPager");
+        QTRY_COMPARE_WITH_TIMEOUT(pager->property("currentIndex").toInt(), 1, kTimeout);
+        QQuickItem* secondPage = find(window(), "secondPage");
+        QTRY_VERIFY_WITH_TIMEOUT(secondPage && qAbs(secondPage->mapToScene({0, 0}).x()) < 1, kTimeout);
+        QCOMPARE(QuickItems::find(secondPage, "pageButtonLabel")->property("text").toString(),
+                 QStringLiteral("Get started"));
+        QVERIFY(!UserDefaults::standard().boolean("isOnboardingComplete"));
+        shoot("onboarding_second");
+
+        QVERIFY(tap(QuickItems::find(secondPage, "pageButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentView"), kTimeout);
+        QVERIFY(UserDefaults::standard().boolean("isOnboardingComplete"));
+        QVERIFY(!find(window(), "firstPage"));
+        QVERIFY(find(window(), "appTitle"));
+        shoot("content");
+    }
+
+    void settingsArePushedAndPopped()
+    {
+        QVERIFY(tap(find(window(), "settingsButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "contentFrame"), kTimeout);
+        QQuickItem* settings = find(window(), "settingsView");
+        QTRY_COMPARE_WITH_TIMEOUT(settings->mapToScene({0, 0}).x(), 0.0, kTimeout);
+        shoot("settings");
+
+        // Sharing shows the store link with a copy button; on a tablet as a popover in
+        // the middle of the window.
+        QVERIFY(tap(find(window(), "row_shareApp")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "shareSheet"), kTimeout);
+        QVERIFY(find(window(), "sharedText")
+                    ->property("text")
+                    .toString()
+                    .contains("https://apps.example.com/us/app/id1000000001"));
+        QCOMPARE(ShareSheet::shared().asPopover(), Device::current().isPad());
+        if (Device::current().isPad()) {
+            QQuickItem* sheet = find(window(), "shareSheet");
+            const QPointF centre = sheet->mapToScene({sheet->width() / 2, sheet->height() / 2});
+            QVERIFY(qAbs(centre.x() - window()->width() / 2.0) < 1);
+            QVERIFY(qAbs(centre.y() - window()->height() / 2.0) < 1);
+        }
+        shoot("share");
+        QVERIFY(tap(find(window(), "closeShareButton")));
+        QTRY_VERIFY(!ShareSheet::shared().isPresented());
+
+        QVERIFY(tap(find(window(), "row_openPrivacyPolicy")));
+        QCOMPARE(m_opener->opened.last().toString(),
+                 QStringLiteral("https://docs.example.com/docs/lumivex/privacy_policy"));
+
+        QVERIFY(tap(find(window(), "backButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "settingsView"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), kTimeout);
+        // And again.
+        QVERIFY(tap(find(window(), "settingsButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), kTimeout);
+        QVERIFY(tap(find(window(), "backButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), kTimeout);
+    }
+
+    void maintenanceComesAndGoesWithReturnsToTheForeground()
+    {
+        m_analytics->clear();
+        writeRemoteConfig(true);
+        // Nothing changes while the app stays in the foreground.
+        AppLifecycle::shared().handleApplicationState(Qt::ApplicationActive);
+        QTest::qWait(300);
+        QVERIFY(find(window(), "contentView"));
+
+        const int trackingLines = m_console->lines().count("ATTStatus: authorized");
+        returnToForeground();
+        waitForScreen("maintenanceView");
+        // Each activation asks again and hears the remembered answer.
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->lines().count("ATTStatus: authorized"), trackingLines + 1,
+                                  kTimeout);
+        QCOMPARE(m_analytics->names().count("maintenance_screen_shown"), 1);
+        shoot("maintenance");
+
+        writeRemoteConfig(false);
+        returnToForeground();
+        waitForScreen("contentView");
+        QCOMPARE(m_app->splash()->route(), QStringLiteral("content"));
+        QCOMPARE(m_analytics->names().count("maintenance_screen_shown"), 1);
+        QCOMPARE(UserDefaults::standard().integer("appOpenCount"), 1);
+    }
+
+    void reviewRequestAsksForStarsAndLinksToTheStore()
+    {
+        m_opener->opened.clear();
+        auto* review = dynamic_cast<DesktopStoreReview*>(&StoreReview::shared());
+        QVERIFY(review);
+        review->requestReview();
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "ratingStars"), kTimeout);
+        // "Submit" waits for a rating.
+        QVERIFY(tap(find(window(), "alertButton1")));
+        QVERIFY(m_app->alerts().isPresented());
+        QVERIFY(tap(find(window(), "star4")));
+        shoot("review");
+        QVERIFY(tap(find(window(), "alertButton1")));
+        QVERIFY(!m_app->alerts().isPresented());
+        QCOMPARE(m_opener->opened.size(), 1);
+        QCOMPARE(m_opener->opened.first().host(), QStringLiteral("apps.example.com"));
+    }
+
+    void aNewerStoreVersionShowsTheUpdateAlert()
+    {
+        QFile lookup(m_service.lookupPath());
+        QVERIFY(lookup.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lookup.write(jsonText(
+            "{'resultCount': 1, 'results': [{'version': '9.0.0', 'currentVersionReleaseDate': "
+            "'2020-01-01T00:00:00Z', 'trackViewUrl': 'https://apps.example.com/app/id1000000001'}]}"));
+        lookup.close();
+        returnToForeground();
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
+        QCOMPARE(m_app->alerts().title(), QStringLiteral("Update Available"));
+        QCOMPARE(m_app->alerts().buttons(), (QStringList{"Update", "Next time", "Skip this version"}));
+        shoot("update");
+        QVERIFY(tap(find(window(), "alertButton1")));
+        QVERIFY(!m_app->alerts().isPresented());
+    }
+
+    // The road of one generation on the main frame: pick → style → result → save.
+    void generationRoadEndsInASavedPicture()
+    {
+        QQuickItem* home = find(window(), "homeLoader");
+        QVERIFY(home);
+        auto* homeItem = home->property("item").value<QQuickItem*>();
+        if (!homeItem)
+            QSKIP("This build has no home screen yet; the generation road is tested here once it has.");
+        auto* homeState = qobject_cast<HomeView*>(homeItem->property("view").value<QObject*>());
+        QVERIFY(homeState);
+        shoot("home");
+
+        // Pick: the upload button presents the picker; the test answers the desktop's
+        // file dialog with a photo.
+        QVERIFY(tap(find(window(), "uploadButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(homeState->picker(), kTimeout);
+        const QString photoPath = m_home.filePath("photo.png");
+        QImage photo(640, 480, QImage::Format_RGB32);
+        photo.fill(QColor(120, 160, 220));
+        QVERIFY(photo.save(photoPath));
+        homeState->picker()->finishPicking(QUrl::fromLocalFile(photoPath));
+        QTRY_VERIFY_WITH_TIMEOUT(homeState->editView(), kTimeout);
+        ImageEditView* edit = homeState->editView();
+        // The editing screen's drawing may not be part of this build yet: pictures of it
+        // only when it is on screen.
+        auto editDrawn = [this] {
+            QQuickItem* cover = find(window(), "editScreen");
+            return cover && cover->property("item").value<QQuickItem*>();
+        };
+        if (editDrawn())
+            shoot("edit");
+
+        // Style: a generation runs against the stand-in and ends with its picture.
+        edit->selectFilter(QVariant::fromValue(FilterOption{"Anime", 1, "anime"}));
+        QTRY_VERIFY_WITH_TIMEOUT(edit->property("generatedImage").isValid(), 30'000);
+        QVERIFY(!edit->showAlert());
+        if (editDrawn())
+            shoot("result");
+
+        // Save: the first save asks for the Pictures folder in the app's own dialog.
+        edit->saveGeneratedImage();
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
+        // The question shows above the editing screen's cover over the window.
+        QQuickItem* cover = QuickItems::find(window()->contentItem(), "editScreen");
+        QVERIFY(cover);
+        QVERIFY(find(window(), "systemAlertView")->z() > cover->z());
+        shoot("photo_permission");
+        answerAlerts(1, 1);
+        const QDir saved(m_home.filePath("Pictures/Lumivex"));
+        QTRY_COMPARE_WITH_TIMEOUT(saved.entryList({"*.jpg"}, QDir::Files).size(), 1, kTimeout);
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"

@@ -1,0 +1,69 @@
+#include "quickitems.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace QuickItems {
+
+namespace {
+
+bool shownWithAncestors(const QQuickItem* item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found, bool firstOnly)
+{
+    if (!item || !item->isVisible() || (firstOnly && !found.isEmpty()))
+        return;
+    if (item->objectName() == name && shownWithAncestors(item))
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, name, found, firstOnly);
+}
+
+} // namespace
+
+QQuickItem* find(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    collect(root, name, found, true);
+    return found.value(0);
+}
+
+QQuickItem* find(QQuickWindow* window, const QString& name)
+{
+    return window ? find(window->contentItem(), name) : nullptr;
+}
+
+QList<QQuickItem*> findAll(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    collect(root, name, found, false);
+    return found;
+}
+
+bool tap(QQuickItem* item)
+{
+    if (!item || !item->window())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+QString screenshot(QQuickWindow* window, const QString& name)
+{
+    const QDir folder(QStringLiteral(LUMIVEX_BINARY_DIR "/screenshots"));
+    folder.mkpath(QStringLiteral("."));
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    if (!window || !window->grabWindow().save(path))
+        return {};
+    return path;
+}
+
+} // namespace QuickItems

@@ -1,0 +1,42 @@
+#include "screenview.h"
+
+#include "app/qmlregistration.h"
+
+#include <QQmlEngine>
+#include <QTest>
+
+ScreenView::ScreenView(const QString& file, const QVariantMap& properties, QSize size)
+    : m_view(std::make_unique<QQuickView>())
+{
+    m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->resize(size);
+    m_view->setInitialProperties(properties);
+    m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/") + file));
+    m_view->show();
+    if (isReady() && !QTest::qWaitForWindowExposed(m_view.get()))
+        qWarning("The screen's window was not exposed");
+}
+
+bool ScreenView::isReady() const
+{
+    return m_view->status() == QQuickView::Ready && m_view->rootObject();
+}
+
+QString ScreenView::errors() const
+{
+    QStringList lines;
+    for (const QQmlError& error : m_view->errors())
+        lines << error.toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ScreenView::prepare()
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    prepareLumivexLook();
+    registerLumivexTypes();
+}

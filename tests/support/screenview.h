@@ -1,0 +1,29 @@
+#pragma once
+
+// One screen of the Lumivex QML module drawn in its own offscreen window, with its state
+// object handed in as `view`, for tests that look at what the screen draws.
+
+#include "support/quickitems.h"
+
+#include <QQuickView>
+
+#include <memory>
+
+class ScreenView {
+public:
+    // `file` is the screen's QML file name ("OnboardingView.qml"); `properties` are set at
+    // creation (a screen's state goes in as "view"). The window has `size` in points.
+    ScreenView(const QString& file, const QVariantMap& properties, QSize size = {390, 844});
+
+    [[nodiscard]] bool isReady() const;
+    [[nodiscard]] QString errors() const;
+    [[nodiscard]] QQuickView& window() { return *m_view; }
+    [[nodiscard]] QQuickItem* root() const { return m_view->rootObject(); }
+    [[nodiscard]] QQuickItem* find(const QString& name) const { return QuickItems::find(root(), name); }
+
+    // Once per process, before the first screen: fonts, string table and QML types.
+    static void prepare();
+
+private:
+    std::unique_ptr<QQuickView> m_view;
+};

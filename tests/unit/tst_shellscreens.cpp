@@ -1,0 +1,266 @@
+// What the app shell's screens draw and how taps and swipes reach their state: the
+// splash screen's routed content, the onboarding's paths and the settings list.
+
+#include "components/roundedimage.h"
+#include "screens/onboardingview.h"
+#include "screens/settingsview.h"
+#include "screens/splashview.h"
+#include "support/recordingurlopener.h"
+#include "support/screenview.h"
+#include "support/testsupport.h"
+
+#include <QQmlExtensionPlugin>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(LumivexPlugin)
+
+using QuickItems::tap;
+
+namespace {
+
+QString textOf(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+// A horizontal drag across most of `item`, as a finger swiping to the next (-1) or the
+// previous (+1) page.
+void swipe(QQuickWindow* window, QQuickItem* item, int direction)
+{
+    const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 3});
+    const qreal distance = item->width() * 0.6 * direction;
+    QPoint point = (centre - QPointF(distance / 2, 0)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, point);
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(window, point + QPoint(static_cast<int>(distance * step / 10), 0), 10);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, point + QPoint(static_cast<int>(distance), 0), 10);
+}
+
+} // namespace
+
+class TestShellScreens : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScopedUserDefaults> m_defaults;
+    std::unique_ptr<ScopedKeychain> m_keychain;
+    std::shared_ptr<RecordingAnalytics> m_analytics;
+    std::shared_ptr<RecordingUrlOpener> m_opener;
+
+private slots:
+    void initTestCase()
+    {
+        TestConfig::install();
+        ScreenView::prepare();
+    }
+    void init()
+    {
+        m_defaults = std::make_unique<ScopedUserDefaults>();
+        m_keychain = std::make_unique<ScopedKeychain>();
+        m_analytics = RecordingAnalytics::install();
+        m_opener = RecordingUrlOpener::install();
+    }
+    void cleanup()
+    {
+        RecordingUrlOpener::uninstall();
+        RecordingAnalytics::uninstall();
+        m_keychain.reset();
+        m_defaults.reset();
+    }
+
+    void onboardingPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("next, then get started") << "buttons";
+        QTest::newRow("swipe, then get started") << "swipe";
+        QTest::newRow("swipe there and back, then the buttons") << "swipe back";
+    }
+    void onboardingPaths()
+    {
+        QFETCH(QString, path);
+        OnboardingView state;
+        ScreenView screen("OnboardingView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
+        QQuickItem* pager = screen.find("onboardingPager");
+        QVERIFY(screen.find("pageDots"));
+        QCOMPARE(textOf(QuickItems::find(screen.find("firstPage"), "pageButtonLabel")),
+                 QStringLiteral("Next"));
+
+        if (path == "buttons") {
+            QVERIFY(tap(QuickItems::find(screen.find("firstPage"), "pageButton")));
+            QCOMPARE(state.currentTab(), 1);
+        } else {
+            swipe(&screen.window(), pager, -1);
+            QTRY_COMPARE(state.currentTab(), 1);
+            if (path == "swipe back") {
+                QTRY_VERIFY(screen.find("secondPage") &&
+                            qAbs(screen.find("secondPage")->mapToScene({0, 0}).x()) < 1);
+                QTRY_VERIFY(
+                    !pager->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
+                swipe(&screen.window(), pager, +1);
+                QTRY_COMPARE(state.currentTab(), 0);
+                QTRY_VERIFY(qAbs(screen.find("firstPage")->mapToScene({0, 0}).x()) < 1);
+                QTRY_VERIFY(
+                    !pager->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
+                QCOMPARE(textOf(QuickItems::find(screen.find("firstPage"), "pageButtonLabel")),
+                         QStringLiteral("Next"));
+                QVERIFY(tap(QuickItems::find(screen.find("firstPage"), "pageButton")));
+                QCOMPARE(state.currentTab(), 1);
+            }
+        }
+        // The pager follows the state, and both pages now read "Get started": the label
+        // comes from the selection, not from the page's place.
+        QTRY_COMPARE(pager->property("currentIndex").toInt(), 1);
+        QQuickItem* secondPage = screen.find("secondPage");
+        QTRY_VERIFY(secondPage && qAbs(secondPage->mapToScene({0, 0}).x()) < 1);
+        QCOMPARE(textOf(QuickItems::find(secondPage, "pageButtonLabel")), QStringLiteral("Get started"));
+        QVERIFY(!state.onboardingCompleted());
+        QVERIFY(!m_defaults->defaults().boolean("isOnboardingComplete"));
+
+        QVERIFY(tap(QuickItems::find(secondPage, "pageButton")));
+        QVERIFY(state.onboardingCompleted());
+        QVERIFY(m_defaults->defaults().boolean("isOnboardingComplete"));
+        // The main frame replaces the pages in place.
+        QTRY_VERIFY(screen.find("contentView"));
+        QVERIFY(!screen.find("onboardingPager"));
+    }
+
+    void aShortWindowKeepsThePictureHigh()
+    {
+        OnboardingView state;
+        ScreenView screen("OnboardingView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}},
+                          QSize(390, 560));
+        QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
+        QQuickItem* page = screen.find("firstPage");
+        QQuickItem* image = QuickItems::find(page, "pageImage");
+        QCOMPARE(image->height(), 500.0);
+        // The stack, centred, runs over both edges by the same amount.
+        const qreal above = -image->mapToItem(page, {0, 0}).y();
+        QQuickItem* button = QuickItems::find(page, "pageButton");
+        const qreal below = button->mapToItem(page, {0, button->height()}).y() + 50 - page->height();
+        QVERIFY(above > 0);
+        QVERIFY(qAbs(above - below) < 1);
+    }
+
+    void settingsListAsDrawn()
+    {
+        SettingsView state;
+        ScreenView screen("SettingsView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
+
+        const QList<QQuickItem*> headers = QuickItems::findAll(screen.root(), "sectionHeader");
+        QStringList headerTexts;
+        for (QQuickItem* header : headers)
+            headerTexts << textOf(header);
+        QCOMPARE(headerTexts, (QStringList{"Support", "Our other apps", "Legal"}));
+        // Headers in order down the screen.
+        QVERIFY(headers[0]->mapToScene({0, 0}).y() < headers[1]->mapToScene({0, 0}).y());
+        QVERIFY(headers[1]->mapToScene({0, 0}).y() < headers[2]->mapToScene({0, 0}).y());
+
+        const QStringList support{"row_shareApp", "row_rateApp", "row_composeSupportMail"};
+        const QStringList legal{"row_openPrivacyPolicy", "row_openTerms"};
+        for (const QString& row : support)
+            QVERIFY2(QuickItems::find(screen.find("section_support"), row), qPrintable(row));
+        for (const QString& row : legal)
+            QVERIFY2(QuickItems::find(screen.find("section_legal"), row), qPrintable(row));
+        QQuickItem* otherApps = screen.find("section_other_apps");
+        for (int i = 0; i < state.myApps().size(); ++i) {
+            QQuickItem* row = QuickItems::find(otherApps, QStringLiteral("appRow_%1").arg(i));
+            QVERIFY(row);
+            QCOMPARE(textOf(QuickItems::find(row, "appName")), state.myApps().at(i).name);
+            QCOMPARE(textOf(QuickItems::find(row, "appDescription")), state.myApps().at(i).description);
+        }
+        QVERIFY(!QuickItems::find(otherApps, QStringLiteral("appRow_%1").arg(state.myApps().size())));
+
+        // Taps reach the actions: rate logs, then opens the review link; another app
+        // opens its own link.
+        QVERIFY(tap(screen.find("row_rateApp")));
+        QCOMPARE(m_analytics->names(), QStringList{"rate_app_click"});
+        QCOMPARE(m_opener->opened.value(0).scheme(), QStringLiteral("itms-apps"));
+        QVERIFY(tap(QuickItems::find(otherApps, "appRow_2")));
+        QCOMPARE(m_opener->opened.value(1).toString(), state.myApps().at(2).url);
+        QCOMPARE(m_analytics->names().last(), state.myApps().at(2).eventName + "_app_click");
+    }
+
+    void otherAppTextsAreNotLookedUp()
+    {
+        // "share" is also a key of the string table; an app row still shows it as it is.
+        ScreenView screen("AppRowView.qml",
+                          {{"name", "share"}, {"description", "rate"}, {"iconName", "avatarly"}});
+        QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
+        QCOMPARE(textOf(screen.find("appName")), QStringLiteral("share"));
+        QCOMPARE(textOf(screen.find("appDescription")), QStringLiteral("rate"));
+    }
+
+    void splashRouteChanges_data()
+    {
+        QTest::addColumn<bool>("maintenance");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("fades");
+        QTest::newRow("flag off: the app fades in") << false << "onboardingView" << true;
+        QTest::newRow("flag on: the notice at once") << true << "maintenanceView" << false;
+    }
+    void splashRouteChanges()
+    {
+        QFETCH(bool, maintenance);
+        QFETCH(QString, screen);
+        QFETCH(bool, fades);
+        QList<std::function<void(bool)>> fetches;
+        SplashServices services;
+        services.fetchConfig = [&fetches](std::function<void(bool)> completion) {
+            fetches.append(std::move(completion));
+        };
+        services.remoteFlag = [maintenance](const QString&) { return maintenance; };
+        services.requestTrackingAuthorization = [](std::function<void(int)> handler) { handler(3); };
+        services.setBadgeNumber = [](int) {};
+        services.isOnboardingComplete = [] { return false; };
+        ConsoleCapture console;
+        SplashView state(services);
+        ScreenView view("SplashView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        QVERIFY2(view.isReady(), qPrintable(view.errors()));
+
+        // The appearance starts the one fetch; the logo stays until it ends.
+        QCOMPARE(fetches.size(), 1);
+        QVERIFY(view.find("logoView"));
+        QCOMPARE(view.find("splashIcon")->scale(), 1.1);
+        QTest::qWait(50);
+        QVERIFY(view.find("logoView"));
+
+        fetches.first()(true);
+        if (fades) {
+            // Both are on screen while the one-second change runs.
+            QVERIFY(view.find("logoView"));
+            QTRY_VERIFY(view.find(screen));
+            QVERIFY(view.find(screen)->opacity() < 1);
+        } else {
+            QVERIFY(!view.find("logoView"));
+            QVERIFY(view.find(screen));
+            QCOMPARE(view.find(screen)->opacity(), 1.0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!view.find("logoView"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.find(screen)->opacity(), 1.0, 5000);
+    }
+
+    void roundedImageFitsKeepingProportions_data()
+    {
+        QTest::addColumn<QSizeF>("image");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("square in a tall frame")
+            << QSizeF(400, 400) << QRectF(0, 0, 390, 500) << QRectF(0, 55, 390, 390);
+        QTest::newRow("wide in a square")
+            << QSizeF(200, 100) << QRectF(10, 10, 100, 100) << QRectF(10, 35, 100, 50);
+        QTest::newRow("no picture") << QSizeF() << QRectF(0, 0, 100, 100) << QRectF();
+    }
+    void roundedImageFitsKeepingProportions()
+    {
+        QFETCH(QSizeF, image);
+        QFETCH(QRectF, bounds);
+        QFETCH(QRectF, expected);
+        QCOMPARE(RoundedImage::fittedRect(image, bounds), expected);
+    }
+};
+
+QTEST_MAIN(TestShellScreens)
+#include "tst_shellscreens.moc"
