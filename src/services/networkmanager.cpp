@@ -50,12 +50,15 @@ NetworkError trustFailure(const QString& reason)
     return failure(NetworkError::Kind::Trust, QStringLiteral("Server trust evaluation failed due to reason: ") + reason);
 }
 
-// Qt reports answers with status 4xx/5xx as errors of these ranges; they are answers,
-// judged by their status, not transport failures.
+// Qt reports answers with status 4xx/5xx as errors of these kinds; they are answers,
+// judged by their status, not transport failures. Besides the content and server ranges,
+// Qt files 400 and 418 as an invalid protocol operation and 407 as a proxy login.
 bool isAnswerError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499)
+           || error == QNetworkReply::ProtocolInvalidOperationError
+           || error == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
 } // namespace

@@ -303,6 +303,11 @@ void TestNetworkManager::answers_data()
                                         << K::RejectedStatus << 422 << "Response status code was unacceptable: 422.";
     QTest::newRow("500 with a record") << QJsonObject{{"status", 500}} << false << K::RejectedStatus << 500
                                        << "Response status code was unacceptable: 500.";
+    // Statuses the HTTP stack files under its own error kinds are still answers.
+    for (const int status : {400, 401, 403, 404, 407, 418, 503})
+        QTest::addRow("%d with a record", status) << QJsonObject{{"status", status}} << false << K::RejectedStatus
+                                                  << status
+                                                  << QStringLiteral("Response status code was unacceptable: %1.").arg(status);
     QTest::newRow("partial JSON") << QJsonObject{{"body", "{\"job_id\":\"1\",\"sta"}} << false << K::Decoding << 200
                                   << "Response could not be decoded because of error:\n";
     QTest::newRow("no status member") << QJsonObject{{"body", "{\"job_id\":\"1\"}"}} << false << K::Decoding << 200
