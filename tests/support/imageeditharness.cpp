@@ -131,7 +131,7 @@ void ImageEditHarness::reset()
 ImageEditServices ImageEditHarness::services()
 {
     ImageEditServices s;
-    s.generateImage = [this](const QByteArray&, bool, int mode, JobCompletion completion) {
+    s.generateImage = [this](const QByteArray&, bool, qint64 mode, JobCompletion completion) {
         m_uploads.append(std::move(completion));
         m_modes.append(mode);
         emit requestsChanged();

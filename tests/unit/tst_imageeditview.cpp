@@ -18,7 +18,7 @@ struct FakeService {
     struct Upload {
         QByteArray data;
         bool isJpeg = false;
-        int mode = 0;
+        qint64 mode = 0;
         JobCompletion completion;
     };
     QList<Upload> uploads;
@@ -107,7 +107,7 @@ private:
     ImageEditServices services()
     {
         ImageEditServices s;
-        s.generateImage = [this](const QByteArray& data, bool isJpeg, int mode, JobCompletion completion) {
+        s.generateImage = [this](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
             m_service.uploads.append({data, isJpeg, mode, std::move(completion)});
         };
         s.checkJobStatus = [this](const QString& id, JobCompletion completion) {
@@ -308,6 +308,15 @@ private slots:
             QCOMPARE(m_analytics->events().first().parameters.value("error"), eventError);
         QTest::qWait(100);
         QCOMPARE(m_service.statusRequests.size(), 1);
+    }
+
+    void aRemoteStyleNumberGoesUpWhole()
+    {
+        // Remote styles may carry any 64-bit number; the upload sends it unchanged.
+        auto view = makeView();
+        view->setSelectedFilter(FilterOption{QStringLiteral("Wide"), 4'294'967'297, QStringLiteral("wide")});
+        QCOMPARE(m_service.uploads.size(), 1);
+        QCOMPARE(m_service.uploads.first().mode, qint64(4'294'967'297));
     }
 
     void aFailedUploadShowsTheGenericMessageAndNoEvent()
