@@ -3,8 +3,8 @@ import Lumivex
 
 // The window's root for the whole run: the logo while the remote configuration is
 // fetched, then the screen the state's route names. A change of route drawn animated
-// fades the old screen out and the new one in over one second (ease-out); otherwise the
-// new screen replaces the old one at once.
+// fades the new screen in over one second (ease-out); the old screen fades out with it
+// when its removal is animated too, else it goes at once.
 Item {
     id: root
 
@@ -39,7 +39,7 @@ Item {
         const previous = root.routedItem;
         root.routedItem = root.componentFor(root.view.route).createObject(routedArea, { opacity: animated ? 0 : 1 });
         if (previous) {
-            if (animated)
+            if (root.view.routeRemovalAnimated)
                 root.fade(previous, 0, true);
             else {
                 // Gone from the screen now; the object itself goes at the next turn.

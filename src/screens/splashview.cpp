@@ -50,14 +50,40 @@ QString SplashView::routedContent() const
     return QStringLiteral("logo");
 }
 
+void SplashView::publishRoute(const QString& route, bool insertionAnimated, bool removalAnimated)
+{
+    m_route = route;
+    m_routeChangeAnimated = insertionAnimated;
+    m_routeRemovalAnimated = removalAnimated;
+    emit routeChanged();
+}
+
 void SplashView::updateRoute(bool animated)
 {
     const QString next = routedContent();
-    if (next == m_route)
+    if (!m_deciding) {
+        if (next != m_route)
+            publishRoute(next, animated, animated);
         return;
-    m_route = next;
-    m_routeChangeAnimated = animated;
-    emit routeChanged();
+    }
+    if (next == m_pendingRoute)
+        return;
+    if (!m_pendingRemovalAnimated)
+        m_pendingRemovalAnimated = animated;
+    m_pendingRoute = next;
+    m_pendingInsertionAnimated = animated;
+}
+
+void SplashView::decide(const std::function<void()>& changes)
+{
+    m_deciding = true;
+    m_pendingRoute = m_route;
+    m_pendingRemovalAnimated.reset();
+    m_pendingInsertionAnimated = false;
+    changes();
+    m_deciding = false;
+    if (m_pendingRoute != m_route)
+        publishRoute(m_pendingRoute, m_pendingInsertionAnimated, m_pendingRemovalAnimated.value_or(false));
 }
 
 void SplashView::refreshRoute() { updateRoute(false); }
@@ -96,12 +122,14 @@ void SplashView::onLaunchAppear()
 
 void SplashView::applyLaunchConfig()
 {
-    if (maintenanceFlag()) {
-        setShowMaintenanceView(true, false);
-        Analytics::shared().logEvent(QStringLiteral("maintenance_screen_shown"));
-        return;
-    }
-    setIsActive(true, true);
+    decide([this] {
+        if (maintenanceFlag()) {
+            setShowMaintenanceView(true, false);
+            Analytics::shared().logEvent(QStringLiteral("maintenance_screen_shown"));
+            return;
+        }
+        setIsActive(true, true);
+    });
 }
 
 void SplashView::onDidBecomeActive()
@@ -121,14 +149,18 @@ void SplashView::onWillEnterForeground()
 
 void SplashView::reapplyLaunchConfig()
 {
-    if (maintenanceFlag()) {
-        setIsActive(false, false);
-        Analytics::shared().logEvent(QStringLiteral("maintenance_screen_shown"));
-        setShowMaintenanceView(true, true);
-        return;
-    }
-    setShowMaintenanceView(false, false);
-    setIsActive(true, true);
+    // Leaving the app for the notice (or back) removes the old screen at once and brings
+    // the new one in over a second; the logo never shows in between.
+    decide([this] {
+        if (maintenanceFlag()) {
+            setIsActive(false, false);
+            Analytics::shared().logEvent(QStringLiteral("maintenance_screen_shown"));
+            setShowMaintenanceView(true, true);
+            return;
+        }
+        setShowMaintenanceView(false, false);
+        setIsActive(true, true);
+    });
 }
 
 QString SplashView::trackingStatusLine(int status)

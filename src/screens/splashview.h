@@ -5,6 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 // What the splash screen needs from the rest of the app; `live()` uses the shared
 // instances, tests pass doubles.
@@ -30,8 +31,10 @@ class SplashView : public QObject {
     Q_PROPERTY(bool showMaintenanceView READ showMaintenanceView NOTIFY showMaintenanceViewChanged)
     // "logo", "maintenance", "onboarding" or "content".
     Q_PROPERTY(QString route READ route NOTIFY routeChanged)
-    // Whether the latest change of route is drawn with the one-second ease-out.
+    // Whether the latest change of route brings the new screen in with the one-second
+    // ease-out, and whether the old screen goes out with it or at once.
     Q_PROPERTY(bool routeChangeAnimated READ routeChangeAnimated NOTIFY routeChanged)
+    Q_PROPERTY(bool routeRemovalAnimated READ routeRemovalAnimated NOTIFY routeChanged)
 
 public:
     explicit SplashView(SplashServices services = SplashServices::live(), QObject* parent = nullptr);
@@ -40,6 +43,7 @@ public:
     [[nodiscard]] bool showMaintenanceView() const { return m_showMaintenanceView; }
     [[nodiscard]] QString route() const { return m_route; }
     [[nodiscard]] bool routeChangeAnimated() const { return m_routeChangeAnimated; }
+    [[nodiscard]] bool routeRemovalAnimated() const { return m_routeRemovalAnimated; }
 
     // The routing decision for the current flags.
     [[nodiscard]] QString routedContent() const;
@@ -64,6 +68,10 @@ private:
     void setIsActive(bool value, bool animated);
     void setShowMaintenanceView(bool value, bool animated);
     void updateRoute(bool animated);
+    // Runs the flag changes of one decision and publishes the route once at its end, so
+    // no screen in between (the logo) is ever drawn.
+    void decide(const std::function<void()>& changes);
+    void publishRoute(const QString& route, bool insertionAnimated, bool removalAnimated);
     [[nodiscard]] bool maintenanceFlag() const;
 
     SplashServices m_services;
@@ -71,4 +79,11 @@ private:
     bool m_showMaintenanceView = false;
     QString m_route = QStringLiteral("logo");
     bool m_routeChangeAnimated = false;
+    bool m_routeRemovalAnimated = false;
+    // While a decision runs: the route it is heading for, whether the change that took the
+    // old screen away was animated and whether the one that brought the newest was.
+    bool m_deciding = false;
+    QString m_pendingRoute;
+    std::optional<bool> m_pendingRemovalAnimated;
+    bool m_pendingInsertionAnimated = false;
 };

@@ -37,6 +37,21 @@ void swipe(QQuickWindow* window, QQuickItem* item, int direction)
     QTest::mouseRelease(window, Qt::LeftButton, {}, point + QPoint(static_cast<int>(distance), 0), 10);
 }
 
+// Splash services whose fetches wait in `fetches` and whose maintenance flag is read from
+// `maintenance` when a decision asks; the onboarding is never complete.
+SplashServices waitingSplashServices(QList<std::function<void(bool)>>& fetches, const bool& maintenance)
+{
+    SplashServices services;
+    services.fetchConfig = [&fetches](std::function<void(bool)> completion) {
+        fetches.append(std::move(completion));
+    };
+    services.remoteFlag = [&maintenance](const QString&) { return maintenance; };
+    services.requestTrackingAuthorization = [](std::function<void(int)> handler) { handler(3); };
+    services.setBadgeNumber = [](int) {};
+    services.isOnboardingComplete = [] { return false; };
+    return services;
+}
+
 } // namespace
 
 class TestShellScreens : public QObject {
@@ -207,16 +222,8 @@ private slots:
         QFETCH(QString, screen);
         QFETCH(bool, fades);
         QList<std::function<void(bool)>> fetches;
-        SplashServices services;
-        services.fetchConfig = [&fetches](std::function<void(bool)> completion) {
-            fetches.append(std::move(completion));
-        };
-        services.remoteFlag = [maintenance](const QString&) { return maintenance; };
-        services.requestTrackingAuthorization = [](std::function<void(int)> handler) { handler(3); };
-        services.setBadgeNumber = [](int) {};
-        services.isOnboardingComplete = [] { return false; };
         ConsoleCapture console;
-        SplashView state(services);
+        SplashView state(waitingSplashServices(fetches, maintenance));
         ScreenView view("SplashView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}});
         QVERIFY2(view.isReady(), qPrintable(view.errors()));
 
@@ -240,6 +247,39 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!view.find("logoView"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(view.find(screen)->opacity(), 1.0, 5000);
+    }
+
+    void maintenanceAtAReturnNeverShowsTheLogo()
+    {
+        bool maintenance = false;
+        QList<std::function<void(bool)>> fetches;
+        ConsoleCapture console;
+        SplashView state(waitingSplashServices(fetches, maintenance));
+        ScreenView view("SplashView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        QVERIFY2(view.isReady(), qPrintable(view.errors()));
+        fetches.first()(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.find("logoView"), 5000);
+
+        // The onboarding goes at once and the notice fades in over it; no logo between.
+        maintenance = true;
+        state.onWillEnterForeground();
+        fetches.last()(true);
+        QVERIFY(!view.find("onboardingView"));
+        QVERIFY(!view.find("logoView"));
+        QTRY_VERIFY(view.find("maintenanceView"));
+        QVERIFY(!view.find("logoView"));
+        QVERIFY(view.find("maintenanceView")->opacity() < 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view.find("maintenanceView")->opacity(), 1.0, 5000);
+
+        // And back: the notice goes at once, the onboarding fades in.
+        maintenance = false;
+        state.onWillEnterForeground();
+        fetches.last()(true);
+        QVERIFY(!view.find("maintenanceView"));
+        QVERIFY(!view.find("logoView"));
+        QTRY_VERIFY(view.find("onboardingView"));
+        QVERIFY(!view.find("logoView"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.find("onboardingView")->opacity(), 1.0, 5000);
     }
 
     void roundedImageFitsKeepingProportions_data()

@@ -154,6 +154,57 @@ private slots:
         QCOMPARE(splash.route(), QStringLiteral("content"));
     }
 
+    // Every route the screen publishes, with how it is drawn: "route insertion/removal",
+    // each "animated" or "at once".
+    static QStringList recordRoutes(SplashView& splash, const std::function<void()>& run)
+    {
+        QStringList routes;
+        auto how = [](bool animated) { return animated ? QStringLiteral("animated") : QStringLiteral("at once"); };
+        const auto connection = QObject::connect(&splash, &SplashView::routeChanged, [&] {
+            routes << splash.route() + " " + how(splash.routeChangeAnimated()) + "/" + how(splash.routeRemovalAnimated());
+        });
+        run();
+        QObject::disconnect(connection);
+        return routes;
+    }
+
+    // The logo shows only until the first decision: a decision publishes its route once,
+    // the old screen going at once when the change that removed it was not animated.
+    void eachDecisionPublishesOneRoute()
+    {
+        m_onboardingComplete = true;
+        SplashView splash(services());
+        splash.onLaunchAppear();
+        QCOMPARE(recordRoutes(splash, [&] { finish(m_fetches, 0); }),
+                 QStringList{"content animated/animated"});
+
+        m_maintenance = true;
+        splash.onWillEnterForeground();
+        QCOMPARE(recordRoutes(splash, [&] { finish(m_fetches, 1); }),
+                 QStringList{"maintenance animated/at once"});
+
+        m_maintenance = false;
+        splash.onWillEnterForeground();
+        QCOMPARE(recordRoutes(splash, [&] { finish(m_fetches, 2); }),
+                 QStringList{"content animated/at once"});
+    }
+
+    void aForegroundDecisionOverTheLogo()
+    {
+        // The app returns before the first fetch ends and the flag is on: the notice comes
+        // in over the logo with one animation, the logo fading with it.
+        m_maintenance = true;
+        SplashView splash(services());
+        splash.onLaunchAppear();
+        splash.onWillEnterForeground();
+        QCOMPARE(recordRoutes(splash, [&] { finish(m_fetches, 1); }),
+                 QStringList{"maintenance animated/animated"});
+        // At launch the notice replaces the logo at once.
+        SplashView other(services());
+        other.onLaunchAppear();
+        QCOMPARE(recordRoutes(other, [&] { finish(m_fetches, 2); }), QStringList{"maintenance at once/at once"});
+    }
+
     void theOnboardingFlagIsReadAgainOnRequest()
     {
         SplashView splash(services());
