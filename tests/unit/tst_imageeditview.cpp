@@ -348,6 +348,33 @@ private slots:
         QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_failed"));
     }
 
+
+    void theStripTakesAStyleListThatArrivesWhileTheScreenIsOpen()
+    {
+        QList<FilterOption> remoteList{kAnime};
+        ImageEditServices s = services();
+        s.filterOptions = [&remoteList] { return remoteList; };
+        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
+        QSignalSpy listChanged(&view, &ImageEditView::shownFilterOptionsChanged);
+        QCOMPARE(view.shownFilterOptions(), QVariantList{QVariant::fromValue(kAnime)});
+
+        // Nothing on screen changes, so the list is not read again yet.
+        remoteList = {kAnime, kCyberpunk};
+        QTest::qWait(20);
+        QCOMPARE(view.shownFilterOptions().size(), 1);
+
+        // The next change of the screen's state shows the new list.
+        view.setShowAlert(true);
+        QTRY_COMPARE(view.shownFilterOptions().size(), 2);
+        QCOMPARE(view.shownFilterOptions().at(1).value<FilterOption>(), kCyberpunk);
+        QCOMPARE(listChanged.count(), 1);
+
+        // A state change that finds the same list publishes nothing.
+        view.setShowAlert(false);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        QCOMPARE(listChanged.count(), 1);
+    }
     void feedbackUsesTheStyleSelectedAtTheTap()
     {
         auto view = makeView();
