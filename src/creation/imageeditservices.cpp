@@ -6,7 +6,7 @@
 ImageEditServices ImageEditServices::live()
 {
     ImageEditServices services;
-    services.generateImage = [](const QByteArray& imageData, bool isJpeg, int mode, JobCompletion completion) {
+    services.generateImage = [](const QByteArray& imageData, bool isJpeg, qint64 mode, JobCompletion completion) {
         NetworkManager::shared().generateImage(imageData, isJpeg, mode, std::move(completion));
     };
     services.checkJobStatus = [](const QString& jobId, JobCompletion completion) {

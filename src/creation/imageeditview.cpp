@@ -243,7 +243,7 @@ void ImageEditView::startGeneration(const FilterOption& filter)
         setIsLoading(false);
     } else {
         QPointer<ImageEditView> self(this);
-        m_services.generateImage(*data, true, static_cast<int>(filter.mode), [self](const JobResult& result) {
+        m_services.generateImage(*data, true, filter.mode, [self](const JobResult& result) {
             if (self)
                 self->handleGenerateResult(result);
         });

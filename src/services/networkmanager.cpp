@@ -218,7 +218,7 @@ QNetworkRequest NetworkManager::makeRequest(const QUrl& url, bool forJobStatus) 
 }
 
 void NetworkManager::appendGenerateForm(MultipartForm& form, bool isJpeg, const QByteArray& imageData,
-                                        const QString& pushToken, int mode)
+                                        const QString& pushToken, qint64 mode)
 {
     form.append(imageData, "image", isJpeg ? "image.jpg" : "image.png", isJpeg ? "image/jpeg" : "image/png");
     form.append(pushToken.toUtf8(), "push_token");
@@ -226,7 +226,7 @@ void NetworkManager::appendGenerateForm(MultipartForm& form, bool isJpeg, const 
     form.append(isJpeg ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("png"), "output_format");
 }
 
-void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, int mode, JobCompletion completion)
+void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, qint64 mode, JobCompletion completion)
 {
     const QUrl url = generateUrl();
     if (!url.isValid() || url.host().isEmpty())

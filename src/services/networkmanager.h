@@ -69,14 +69,14 @@ public:
     NetworkManager& operator=(const NetworkManager&) = delete;
 
     // Uploads `imageData` (JPEG when `isJpeg`, else PNG) with the style number `mode`.
-    void generateImage(const QByteArray& imageData, bool isJpeg, int mode, JobCompletion completion);
+    void generateImage(const QByteArray& imageData, bool isJpeg, qint64 mode, JobCompletion completion);
     // Asks for the state of a job. A job id that cannot form a request address sends
     // nothing and never calls `completion`.
     void checkJobStatus(const QString& jobId, JobCompletion completion);
 
     // Fills `form` with the upload's four parts, in order.
     static void appendGenerateForm(MultipartForm& form, bool isJpeg, const QByteArray& imageData,
-                                   const QString& pushToken, int mode);
+                                   const QString& pushToken, qint64 mode);
     // Reports the outcome: a failure is logged ("generate_fail") before the completion
     // runs, a success ("generate_success") after it.
     static void handleJobResponse(const JobResult& result, const JobCompletion& completion);

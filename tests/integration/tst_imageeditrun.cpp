@@ -43,7 +43,7 @@ private:
     {
         ImageEditServices s;
         NetworkManager* network = m_network.get();
-        s.generateImage = [network](const QByteArray& data, bool isJpeg, int mode, JobCompletion completion) {
+        s.generateImage = [network](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
             network->generateImage(data, isJpeg, mode, std::move(completion));
         };
         s.checkJobStatus = [network](const QString& id, JobCompletion completion) {

@@ -45,7 +45,7 @@ private:
     {
         ImageEditServices s;
         NetworkManager* manager = m_manager.get();
-        s.generateImage = [manager](const QByteArray& data, bool isJpeg, int mode, JobCompletion completion) {
+        s.generateImage = [manager](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
             manager->generateImage(data, isJpeg, mode, std::move(completion));
         };
         s.checkJobStatus = [manager](const QString& jobId, JobCompletion completion) {

@@ -18,7 +18,7 @@ struct FakeService {
     struct Upload {
         QByteArray data;
         bool isJpeg = false;
-        int mode = 0;
+        qint64 mode = 0;
         JobCompletion completion;
     };
     QList<Upload> uploads;
@@ -107,7 +107,7 @@ private:
     ImageEditServices services()
     {
         ImageEditServices s;
-        s.generateImage = [this](const QByteArray& data, bool isJpeg, int mode, JobCompletion completion) {
+        s.generateImage = [this](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
             m_service.uploads.append({data, isJpeg, mode, std::move(completion)});
         };
         s.checkJobStatus = [this](const QString& id, JobCompletion completion) {
@@ -348,6 +348,17 @@ private slots:
         QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_failed"));
     }
 
+
+    void theUploadCarriesTheStylesWholeMode()
+    {
+        // Remote style lists may number their styles beyond 32 bits.
+        const FilterOption wide{QStringLiteral("Wide"), 5'000'000'001, QStringLiteral("wide")};
+        auto view = makeView();
+        view->setSelectedFilter(wide);
+        QCOMPARE(m_service.uploads.size(), 1);
+        QCOMPARE(m_service.uploads.first().mode, qint64(5'000'000'001));
+        QCOMPARE(m_analytics->names(), QStringList{"wide_5000000001_apply"});
+    }
 
     void theStripTakesAStyleListThatArrivesWhileTheScreenIsOpen()
     {

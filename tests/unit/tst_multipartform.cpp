@@ -21,7 +21,7 @@ void TestMultipartForm::generateForm_data()
 {
     QTest::addColumn<bool>("isJpeg");
     QTest::addColumn<QString>("pushToken");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<qint64>("mode");
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray image("\xff\xd8\xff\xe0\r\n--binary\0bytes", 22);
@@ -42,11 +42,13 @@ void TestMultipartForm::generateForm_data()
                "\r\n" + QByteArray(format) +
                "\r\n--lumivex.boundary.0123456789abcdef--\r\n";
     };
-    QTest::newRow("jpeg") << true << "fcm:token" << 3 << body("image.jpg", "image/jpeg", "fcm:token", "3", "jpeg");
-    QTest::newRow("png") << false << "fcm:token" << 12 << body("image.png", "image/png", "fcm:token", "12", "png");
-    QTest::newRow("no push token, still a part") << true << "" << 0 << body("image.jpg", "image/jpeg", "", "0", "jpeg");
-    QTest::newRow("negative mode") << true << "t" << -7 << body("image.jpg", "image/jpeg", "t", "-7", "jpeg");
-    QTest::newRow("token in UTF-8") << true << QString::fromUtf8("t\u00e9") << 1
+    QTest::newRow("jpeg") << true << "fcm:token" << qint64(3) << body("image.jpg", "image/jpeg", "fcm:token", "3", "jpeg");
+    QTest::newRow("png") << false << "fcm:token" << qint64(12) << body("image.png", "image/png", "fcm:token", "12", "png");
+    QTest::newRow("no push token, still a part") << true << "" << qint64(0) << body("image.jpg", "image/jpeg", "", "0", "jpeg");
+    QTest::newRow("negative mode") << true << "t" << qint64(-7) << body("image.jpg", "image/jpeg", "t", "-7", "jpeg");
+    QTest::newRow("mode beyond 32 bits") << true << "t" << qint64(5'000'000'001)
+                                         << body("image.jpg", "image/jpeg", "t", "5000000001", "jpeg");
+    QTest::newRow("token in UTF-8") << true << QString::fromUtf8("t\u00e9") << qint64(1)
                                     << body("image.jpg", "image/jpeg", "t\xc3\xa9", "1", "jpeg");
 }
 
@@ -54,7 +56,7 @@ void TestMultipartForm::generateForm()
 {
     QFETCH(bool, isJpeg);
     QFETCH(QString, pushToken);
-    QFETCH(int, mode);
+    QFETCH(qint64, mode);
     QFETCH(QByteArray, expected);
 
     const QByteArray image("\xff\xd8\xff\xe0\r\n--binary\0bytes", 22);
