@@ -195,7 +195,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 100
             Layout.bottomMargin: 16
-            filters: root.view.filterOptions()
+            filters: root.view.shownFilterOptions
             selectedFilter: root.view.selectedFilter === undefined ? null : root.view.selectedFilter
             onFilterSelected: option => root.view.selectFilter(option)
         }

@@ -80,7 +80,18 @@ ImageEditView::ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices
     , m_selectedImage(std::move(selectedImage))
     , m_isJpeg(isJpeg)
     , m_services(std::move(services))
+    , m_shownFilterOptions(filterOptions())
 {
+    // Any change of state redraws the screen, and the strip takes the list as it is then.
+    for (void (ImageEditView::*changed)() :
+         {&ImageEditView::selectedFilterChanged, &ImageEditView::generatedImageChanged,
+          &ImageEditView::showAlertChanged, &ImageEditView::alertTitleChanged,
+          &ImageEditView::alertMessageChanged, &ImageEditView::isPollingChanged,
+          &ImageEditView::isLoadingChanged, &ImageEditView::jobIdChanged,
+          &ImageEditView::showingRatingViewChanged, &ImageEditView::shouldShowCreationIssueViewChanged,
+          &ImageEditView::shouldShowEnableNotificationPopupChanged, &ImageEditView::showThumbsUpToastChanged,
+          &ImageEditView::showFeedbackViewChanged, &ImageEditView::showOriginalImageChanged})
+        connect(this, changed, this, &ImageEditView::scheduleFilterOptionsRefresh);
 }
 
 // --- state -----------------------------------------------------------------------------
@@ -183,6 +194,25 @@ QVariantList ImageEditView::filterOptions() const
     for (const FilterOption& option : options)
         list.append(QVariant::fromValue(option));
     return list;
+}
+
+void ImageEditView::scheduleFilterOptionsRefresh()
+{
+    // Queued: the strip's tiles may be rebuilt, which must not happen inside a tile's tap.
+    if (m_filterOptionsRefreshPending)
+        return;
+    m_filterOptionsRefreshPending = true;
+    QMetaObject::invokeMethod(this, &ImageEditView::refreshFilterOptions, Qt::QueuedConnection);
+}
+
+void ImageEditView::refreshFilterOptions()
+{
+    m_filterOptionsRefreshPending = false;
+    QVariantList options = filterOptions();
+    if (options == m_shownFilterOptions)
+        return;
+    m_shownFilterOptions = std::move(options);
+    emit shownFilterOptionsChanged();
 }
 
 void ImageEditView::setSelectedFilter(const std::optional<FilterOption>& option)

@@ -36,6 +36,9 @@ class ImageEditView : public QObject {
     Q_PROPERTY(bool showThumbsUpToast READ showThumbsUpToast WRITE setShowThumbsUpToast NOTIFY showThumbsUpToastChanged)
     Q_PROPERTY(bool showFeedbackView READ showFeedbackView NOTIFY showFeedbackViewChanged)
     Q_PROPERTY(bool showOriginalImage READ showOriginalImage NOTIFY showOriginalImageChanged)
+    // The style strip's entries as last read: read again after every change of the
+    // screen's state, so a style list that arrives while the screen is open shows then.
+    Q_PROPERTY(QVariantList shownFilterOptions READ shownFilterOptions NOTIFY shownFilterOptionsChanged)
 
 public:
     ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices services = ImageEditServices::live(),
@@ -74,6 +77,7 @@ public:
     // The style strip's entries (FilterOption values), read afresh at each call; the
     // built-in list when no source is given.
     Q_INVOKABLE QVariantList filterOptions() const;
+    [[nodiscard]] QVariantList shownFilterOptions() const { return m_shownFilterOptions; }
     void setSelectedFilter(const std::optional<FilterOption>& option);
 
     // Generation run and job polling.
@@ -121,6 +125,7 @@ signals:
     void showThumbsUpToastChanged();
     void showFeedbackViewChanged();
     void showOriginalImageChanged();
+    void shownFilterOptionsChanged();
     // The presentation that shows this screen should close.
     void dismissRequested();
 
@@ -140,6 +145,9 @@ private:
     void setShowOriginalImage(bool value);
     // Writes from other threads are moved to this object's thread, in order.
     void onOwnThread(std::function<void()> work);
+    // After the current step: reads the style list again and publishes it when it differs.
+    void scheduleFilterOptionsRefresh();
+    void refreshFilterOptions();
 
     const Image m_selectedImage;
     const bool m_isJpeg;
@@ -160,4 +168,6 @@ private:
     bool m_showThumbsUpToast = false;
     bool m_showFeedbackView = true;
     bool m_showOriginalImage = true;
+    QVariantList m_shownFilterOptions;
+    bool m_filterOptionsRefreshPending = false;
 };

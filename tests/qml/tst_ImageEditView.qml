@@ -216,6 +216,16 @@ Item {
             compare(harness.integerDefault("appOpenCount"), 0);
         }
 
+        function test_aStyleListThatArrivesLaterShowsAtTheNextStateChange() {
+            const tiles = child("filterView").tiles;
+            const before = tiles.count;
+            harness.setFilterNames(["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta"]);
+            verify(before !== 7);
+            harness.view.shouldShowCreationIssueView = true;
+            tryCompare(tiles, "count", 7);
+            compare(tiles.itemAt(0).label, "Alpha");
+        }
+
         function test_tabletPictureIsAtMost800High() {
             Device.idiom = Device.Pad;
             window.height = 1180;

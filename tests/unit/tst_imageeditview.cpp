@@ -357,6 +357,44 @@ private slots:
         QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_failed"));
     }
 
+
+    void theUploadCarriesTheStylesWholeMode()
+    {
+        // Remote style lists may number their styles beyond 32 bits.
+        const FilterOption wide{QStringLiteral("Wide"), 5'000'000'001, QStringLiteral("wide")};
+        auto view = makeView();
+        view->setSelectedFilter(wide);
+        QCOMPARE(m_service.uploads.size(), 1);
+        QCOMPARE(m_service.uploads.first().mode, qint64(5'000'000'001));
+        QCOMPARE(m_analytics->names(), QStringList{"wide_5000000001_apply"});
+    }
+
+    void theStripTakesAStyleListThatArrivesWhileTheScreenIsOpen()
+    {
+        QList<FilterOption> remoteList{kAnime};
+        ImageEditServices s = services();
+        s.filterOptions = [&remoteList] { return remoteList; };
+        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
+        QSignalSpy listChanged(&view, &ImageEditView::shownFilterOptionsChanged);
+        QCOMPARE(view.shownFilterOptions(), QVariantList{QVariant::fromValue(kAnime)});
+
+        // Nothing on screen changes, so the list is not read again yet.
+        remoteList = {kAnime, kCyberpunk};
+        QTest::qWait(20);
+        QCOMPARE(view.shownFilterOptions().size(), 1);
+
+        // The next change of the screen's state shows the new list.
+        view.setShowAlert(true);
+        QTRY_COMPARE(view.shownFilterOptions().size(), 2);
+        QCOMPARE(view.shownFilterOptions().at(1).value<FilterOption>(), kCyberpunk);
+        QCOMPARE(listChanged.count(), 1);
+
+        // A state change that finds the same list publishes nothing.
+        view.setShowAlert(false);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        QCOMPARE(listChanged.count(), 1);
+    }
     void feedbackUsesTheStyleSelectedAtTheTap()
     {
         auto view = makeView();

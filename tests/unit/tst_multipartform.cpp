@@ -48,6 +48,8 @@ void TestMultipartForm::generateForm_data()
     QTest::newRow("negative mode") << true << "t" << qint64(-7) << body("image.jpg", "image/jpeg", "t", "-7", "jpeg");
     QTest::newRow("mode beyond 32 bits") << true << "t" << qint64(-4'294'967'297)
                                          << body("image.jpg", "image/jpeg", "t", "-4294967297", "jpeg");
+    QTest::newRow("large positive mode") << true << "t" << qint64(5'000'000'001)
+                                         << body("image.jpg", "image/jpeg", "t", "5000000001", "jpeg");
     QTest::newRow("token in UTF-8") << true << QString::fromUtf8("t\u00e9") << qint64(1)
                                     << body("image.jpg", "image/jpeg", "t\xc3\xa9", "1", "jpeg");
 }
