@@ -310,15 +310,6 @@ private slots:
         QCOMPARE(m_service.statusRequests.size(), 1);
     }
 
-    void aRemoteStyleNumberGoesUpWhole()
-    {
-        // Remote styles may carry any 64-bit number; the upload sends it unchanged.
-        auto view = makeView();
-        view->setSelectedFilter(FilterOption{QStringLiteral("Wide"), 4'294'967'297, QStringLiteral("wide")});
-        QCOMPARE(m_service.uploads.size(), 1);
-        QCOMPARE(m_service.uploads.first().mode, qint64(4'294'967'297));
-    }
-
     void aFailedUploadShowsTheGenericMessageAndNoEvent()
     {
         auto view = makeView();
@@ -356,7 +347,6 @@ private slots:
         QVERIFY(!view->isLoading() && !view->isPolling());
         QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_failed"));
     }
-
 
     void theUploadCarriesTheStylesWholeMode()
     {
