@@ -6,16 +6,7 @@
 ImageEditServices ImageEditServices::live()
 {
     ImageEditServices services;
-    services.generateImage = [](const QByteArray& imageData, bool isJpeg, qint64 mode, JobCompletion completion) {
-        NetworkManager::shared().generateImage(imageData, isJpeg, mode, std::move(completion));
-    };
-    services.checkJobStatus = [](const QString& jobId, JobCompletion completion) {
-        NetworkManager& network = NetworkManager::shared();
-        if (!network.jobStatusUrl(jobId))
-            return false;
-        network.checkJobStatus(jobId, std::move(completion));
-        return true;
-    };
+    services.useGenerationClient(NetworkManager::shared());
     services.remoteFlag = [](const QString& key) {
         return RemoteConfigManager::shared().remoteConfig.value(key).boolValue();
     };
@@ -32,4 +23,18 @@ ImageEditServices ImageEditServices::live()
     services.photoLibrary = [] { return PhotoLibrary::shared(); };
     services.filterOptions = [] { return RemoteConfigManager::shared().filterOptions(); };
     return services;
+}
+
+void ImageEditServices::useGenerationClient(NetworkManager& network)
+{
+    NetworkManager* client = &network;
+    generateImage = [client](const QByteArray& imageData, bool isJpeg, qint64 mode, JobCompletion completion) {
+        client->generateImage(imageData, isJpeg, mode, std::move(completion));
+    };
+    checkJobStatus = [client](const QString& jobId, JobCompletion completion) {
+        if (!client->jobStatusUrl(jobId))
+            return false;
+        client->checkJobStatus(jobId, std::move(completion));
+        return true;
+    };
 }

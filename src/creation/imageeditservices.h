@@ -30,4 +30,6 @@ struct ImageEditServices {
     double repollDelaySeconds = 5.0;
 
     static ImageEditServices live();
+    // Sends uploads and status requests through `network`, which must outlive the screen.
+    void useGenerationClient(NetworkManager& network);
 };

@@ -42,16 +42,7 @@ private:
     ImageEditServices services()
     {
         ImageEditServices s;
-        NetworkManager* network = m_network.get();
-        s.generateImage = [network](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
-            network->generateImage(data, isJpeg, mode, std::move(completion));
-        };
-        s.checkJobStatus = [network](const QString& id, JobCompletion completion) {
-            if (!network->jobStatusUrl(id))
-                return false;
-            network->checkJobStatus(id, std::move(completion));
-            return true;
-        };
+        s.useGenerationClient(*m_network);
         s.remoteFlag = [](const QString&) { return false; };
         s.appRatingShowFrequency = [] { return qint64(20); };
         s.repollDelaySeconds = 0.05;

@@ -44,16 +44,7 @@ private:
     ImageEditServices services()
     {
         ImageEditServices s;
-        NetworkManager* manager = m_manager.get();
-        s.generateImage = [manager](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
-            manager->generateImage(data, isJpeg, mode, std::move(completion));
-        };
-        s.checkJobStatus = [manager](const QString& jobId, JobCompletion completion) {
-            if (!manager->jobStatusUrl(jobId))
-                return false;
-            manager->checkJobStatus(jobId, std::move(completion));
-            return true;
-        };
+        s.useGenerationClient(*m_manager);
         s.remoteFlag = [](const QString&) { return false; };
         s.repollDelaySeconds = 0.05;
         return s;
