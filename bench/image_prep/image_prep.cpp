@@ -53,7 +53,8 @@ QImage makePhoto(QSize size)
     const double scale = size.width() / 4000.0;
     for (int i = 0; i < 3000; ++i) {
         const double r = (4 + random.bounded(120.0) * random.bounded(1.0)) * scale;
-        QColor colour = QColor::fromHsv(random.bounded(360), 40 + random.bounded(180), 60 + random.bounded(190));
+        QColor colour =
+            QColor::fromHsv(random.bounded(360), 40 + random.bounded(180), 60 + random.bounded(190));
         colour.setAlpha(90 + random.bounded(165));
         painter.setPen(QPen(colour.darker(130), scale));
         painter.setBrush(colour);
@@ -65,7 +66,8 @@ QImage makePhoto(QSize size)
         for (int x = 0; x < image.width(); ++x) {
             const int n = int(random.generate() % 13) - 6;
             const QRgb p = line[x];
-            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+            line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255),
+                           qBound(0, qBlue(p) + n, 255));
         }
     }
     return image;
@@ -114,7 +116,8 @@ bool writeOurs(const QString& dir)
     imageDir = dir;
     for (const Source& source : sources) {
         const auto jpeg = pipeline(readSource(source), std::strcmp(source.format, "jpeg") == 0);
-        const QString path = QDir(dir).filePath(QStringLiteral("ours_%1.jpg").arg(QLatin1String(source.name)));
+        const QString path =
+            QDir(dir).filePath(QStringLiteral("ours_%1.jpg").arg(QLatin1String(source.name)));
         QFile out(path);
         if (!jpeg || !out.open(QIODevice::WriteOnly) || out.write(*jpeg) != jpeg->size()) {
             std::fprintf(stderr, "could not prepare %s\n", source.name);
@@ -123,7 +126,8 @@ bool writeOurs(const QString& dir)
         std::printf("%s\n", qPrintable(path));
         // The resized pixels before JPEG, kept lossless, to tell scaling loss from encoding loss.
         const Image resized = ImagePreparation::resized(Image::fromData(readSource(source)), 1280, 1);
-        resized.toQImage().save(QDir(dir).filePath(QStringLiteral("ours_%1.resized.png").arg(QLatin1String(source.name))));
+        resized.toQImage().save(
+            QDir(dir).filePath(QStringLiteral("ours_%1.resized.png").arg(QLatin1String(source.name))));
     }
     return true;
 }
@@ -160,7 +164,8 @@ void BM_ResizeAndEncode(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        auto jpeg = ImagePreparation::jpegUploadData(ImagePreparation::resized(picked, 1280, 1), isJPEG, 0.92);
+        auto jpeg =
+            ImagePreparation::jpegUploadData(ImagePreparation::resized(picked, 1280, 1), isJPEG, 0.92);
         benchmark::DoNotOptimize(jpeg);
     }
     state.SetLabel(source.name);
@@ -174,7 +179,8 @@ BENCHMARK(BM_ResizeAndEncode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->
 int main(int argc, char* argv[])
 {
     // Image plugins (JPEG) need an application object; no window is opened.
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--prepare") == 0)
         return prepare(QString::fromLocal8Bit(argv[2])) ? 0 : 1;

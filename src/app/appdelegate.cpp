@@ -12,16 +12,19 @@
 
 AppDelegate::AppDelegate(NetworkManager& networkManager, LaunchServices services)
     : m_networkManager(networkManager)
-    , m_services(std::move(services)) {}
+    , m_services(std::move(services))
+{}
 
-AppDelegate::~AppDelegate() {
+AppDelegate::~AppDelegate()
+{
     if (m_services.notificationCenter.delegate() == this)
         m_services.notificationCenter.setDelegate(nullptr);
     if (m_services.messaging.delegate() == this)
         m_services.messaging.setDelegate(nullptr);
 }
 
-bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& /*launchOptions*/) {
+bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& /*launchOptions*/)
+{
     // None of the analytics, push-messaging and remote-configuration clients may be used
     // before this step.
     if (m_services.configurePlatformServices)
@@ -47,7 +50,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& /*launchOptio
 }
 
 void AppDelegate::handleNotificationAuthorizationResult(bool /*granted*/,
-                                                        const std::optional<PlatformError>& error) {
+                                                        const std::optional<PlatformError>& error)
+{
     if (error)
         Console::print(QStringLiteral("Error requesting notification authorization: ") +
                        error->localizedDescription);
@@ -57,7 +61,8 @@ void AppDelegate::handleNotificationAuthorizationResult(bool /*granted*/,
         &m_mainContext, [this] { registerForRemoteNotificationsOnMain(); }, Qt::QueuedConnection);
 }
 
-void AppDelegate::registerForRemoteNotificationsOnMain() {
+void AppDelegate::registerForRemoteNotificationsOnMain()
+{
     std::weak_ptr<bool> alive = m_alive;
     m_services.remoteNotifications.registerForRemoteNotifications(
         [this, alive](RemoteNotifications::Outcome outcome) {
@@ -70,22 +75,26 @@ void AppDelegate::registerForRemoteNotificationsOnMain() {
         });
 }
 
-void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken) {
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken)
+{
     m_services.messaging.setDeviceToken(deviceToken);
 }
 
-void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(const PlatformError& error) {
+void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(const PlatformError& error)
+{
     Console::print(QStringLiteral("Failed to register for remote notifications: ") +
                    error.localizedDescription);
 }
 
 void AppDelegate::willPresentNotification(
     const Notification& /*notification*/,
-    std::function<void(NotificationPresentationOptions)> completionHandler) {
+    std::function<void(NotificationPresentationOptions)> completionHandler)
+{
     completionHandler(NotificationPresentationOptions{0});
 }
 
-void AppDelegate::didReceivePushToken(const std::optional<QString>& token) {
+void AppDelegate::didReceivePushToken(const std::optional<QString>& token)
+{
     if (!token)
         return;
     Console::print(QStringLiteral("FCM Token: ") + *token);
@@ -94,7 +103,8 @@ void AppDelegate::didReceivePushToken(const std::optional<QString>& token) {
 }
 
 void AppDelegate::didReceiveRemoteNotification(const QVariantMap& userInfo,
-                                               std::function<void(BackgroundFetchResult)> completionHandler) {
+                                               std::function<void(BackgroundFetchResult)> completionHandler)
+{
     Console::print(QString::fromUtf8(
         QJsonDocument(QJsonObject::fromVariantMap(userInfo)).toJson(QJsonDocument::Compact)));
     if (const std::optional<int> badge = badgeNumber(userInfo))
@@ -102,7 +112,8 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap& userInfo,
     completionHandler(BackgroundFetchResult::NewData);
 }
 
-std::optional<int> AppDelegate::badgeNumber(const QVariantMap& userInfo) {
+std::optional<int> AppDelegate::badgeNumber(const QVariantMap& userInfo)
+{
     const QVariant aps = userInfo.value(QStringLiteral("aps"));
     QVariant badge;
     if (aps.typeId() == QMetaType::QVariantMap)

@@ -22,16 +22,19 @@ DesktopLaunchServices::DesktopLaunchServices(AppLifecycle& lifecycle, const Opti
                          .installedVersion = {},
                          .appName = {},
                          .rules = {},
-                     }) {
+                     })
+{
     NotificationCenter::setCurrent(&m_notificationCenter);
 }
 
-DesktopLaunchServices::~DesktopLaunchServices() {
+DesktopLaunchServices::~DesktopLaunchServices()
+{
     if (NotificationCenter::current() == &m_notificationCenter)
         NotificationCenter::setCurrent(nullptr);
 }
 
-LaunchServices DesktopLaunchServices::services() {
+LaunchServices DesktopLaunchServices::services()
+{
     return LaunchServices{
         .configurePlatformServices = [] { PlatformServices::configure(); },
         .notificationCenter = m_notificationCenter,
@@ -42,7 +45,8 @@ LaunchServices DesktopLaunchServices::services() {
     };
 }
 
-DesktopLaunchServices::Options DesktopLaunchServices::optionsFromEnvironment() {
+DesktopLaunchServices::Options DesktopLaunchServices::optionsFromEnvironment()
+{
     Options options;
     const QString path = qEnvironmentVariable(extraAuthoritiesVariable());
     if (path.isEmpty())
@@ -55,7 +59,8 @@ DesktopLaunchServices::Options DesktopLaunchServices::optionsFromEnvironment() {
 }
 
 std::unique_ptr<AppDelegate> launchAppDelegate(NetworkManager& networkManager,
-                                               DesktopLaunchServices& platform) {
+                                               DesktopLaunchServices& platform)
+{
     auto delegate = std::make_unique<AppDelegate>(networkManager, platform.services());
     delegate->didFinishLaunchingWithOptions();
     return delegate;

@@ -3,19 +3,19 @@
 #include "components/alertitem.h"
 #include "components/color.h"
 #include "components/localization.h"
-#include "components/presenterflag.h"
-#include "components/systemsymbols.h"
-#include "creation/homeview.h"
 #include "components/pictureview.h"
+#include "components/presenterflag.h"
+#include "components/roundedimage.h"
+#include "components/systemsymbols.h"
 #include "creation/customratingview.h"
+#include "creation/homeview.h"
 #include "creation/pushnotificationpopup.h"
 #include "platform/appearance.h"
 #include "platform/applifecycle.h"
 #include "platform/device.h"
 #include "platform/image.h"
-#include "platform/systemsettings.h"
-#include "components/roundedimage.h"
 #include "platform/sharesheet.h"
+#include "platform/systemsettings.h"
 #include "screens/contentview.h"
 #include "screens/onboardingview.h"
 #include "screens/settingsview.h"
@@ -37,9 +37,9 @@ const char* const moduleUri = "Lumivex";
 void addBundledFonts()
 {
     static const char* const files[] = {
-        ":/fonts/Inter-Regular.otf",    ":/fonts/Inter-Medium.otf",      ":/fonts/Inter-SemiBold.otf",
-        ":/fonts/Inter-Bold.otf",       ":/fonts/Quicksand-Regular.ttf", ":/fonts/Quicksand-Medium.ttf",
-        ":/fonts/Quicksand-Bold.ttf",   ":/fonts/MaterialIcons-Regular.ttf",
+        ":/fonts/Inter-Regular.otf",  ":/fonts/Inter-Medium.otf",          ":/fonts/Inter-SemiBold.otf",
+        ":/fonts/Inter-Bold.otf",     ":/fonts/Quicksand-Regular.ttf",     ":/fonts/Quicksand-Medium.ttf",
+        ":/fonts/Quicksand-Bold.ttf", ":/fonts/MaterialIcons-Regular.ttf",
     };
     for (const char* file : files) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
@@ -50,8 +50,7 @@ void addBundledFonts()
 // The singletons live as long as the application object; engines are made after it
 // and go before it. Every engine (the app's, each test's, the screenshot tool's) gets the
 // same instance and never owns it.
-template <typename T>
-void registerShared(const char* name, T* instance)
+template <typename T> void registerShared(const char* name, T* instance)
 {
     qmlRegisterSingletonType<T>(moduleUri, 1, 0, name, [instance](QQmlEngine*, QJSEngine*) -> QObject* {
         QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
@@ -59,8 +58,7 @@ void registerShared(const char* name, T* instance)
     });
 }
 
-template <typename T>
-void registerShared(const char* name)
+template <typename T> void registerShared(const char* name)
 {
     registerShared(name, new T(QCoreApplication::instance()));
 }

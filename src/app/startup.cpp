@@ -13,7 +13,8 @@ bool loadConfiguration(const QStringList& arguments)
     const std::optional<AppConfig> config = AppConfig::load(path, &error);
     if (!config) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message));
-        std::fprintf(stderr, "Give the file with --config PATH or LUMIVEX_CONFIG; README.md lists its keys.\n");
+        std::fprintf(stderr,
+                     "Give the file with --config PATH or LUMIVEX_CONFIG; README.md lists its keys.\n");
         return false;
     }
     AppConfig::setCurrent(*config);

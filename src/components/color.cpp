@@ -79,8 +79,8 @@ qsizetype graphemeCount(const QList<uint>& text)
     qsizetype count = 0;
     for (const uint c : text) {
         const auto category = QChar::category(c);
-        const bool combining = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
-            || category == QChar::Mark_Enclosing;
+        const bool combining = category == QChar::Mark_NonSpacing ||
+                               category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing;
         if (!combining || count == 0)
             ++count;
     }
@@ -122,13 +122,53 @@ QColor Color::fromHex(QStringView text)
 }
 
 // Function-local statics: computed once under the language's initialisation guard.
-QColor Color::paletteCharcoal() { static const QColor c = fromHex(u"#1A1A1C"); return c; }
-QColor Color::palettePeach() { static const QColor c = fromHex(u"#FFE1CB"); return c; }
-QColor Color::paletteLavender() { static const QColor c = fromHex(u"#E9E1F4"); return c; }
-QColor Color::paletteAccent() { static const QColor c = fromHex(u"#715AFF"); return c; }
-QColor Color::paletteApricot() { static const QColor c = fromHex(u"#FFCCAD"); return c; }
-QColor Color::palettePink() { static const QColor c = fromHex(u"#FFAFCC"); return c; }
-QColor Color::paletteGray() { static const QColor c = fromHex(u"#5A5A5A"); return c; }
-QColor Color::paletteBrown() { static const QColor c = fromHex(u"#4A2A1B"); return c; }
-QColor Color::paletteLightOrange() { static const QColor c = fromHex(u"#FFB266"); return c; }
-QColor Color::paletteOrchid() { static const QColor c = fromHex(u"#D97BFF"); return c; }
+QColor Color::paletteCharcoal()
+{
+    static const QColor c = fromHex(u"#1A1A1C");
+    return c;
+}
+QColor Color::palettePeach()
+{
+    static const QColor c = fromHex(u"#FFE1CB");
+    return c;
+}
+QColor Color::paletteLavender()
+{
+    static const QColor c = fromHex(u"#E9E1F4");
+    return c;
+}
+QColor Color::paletteAccent()
+{
+    static const QColor c = fromHex(u"#715AFF");
+    return c;
+}
+QColor Color::paletteApricot()
+{
+    static const QColor c = fromHex(u"#FFCCAD");
+    return c;
+}
+QColor Color::palettePink()
+{
+    static const QColor c = fromHex(u"#FFAFCC");
+    return c;
+}
+QColor Color::paletteGray()
+{
+    static const QColor c = fromHex(u"#5A5A5A");
+    return c;
+}
+QColor Color::paletteBrown()
+{
+    static const QColor c = fromHex(u"#4A2A1B");
+    return c;
+}
+QColor Color::paletteLightOrange()
+{
+    static const QColor c = fromHex(u"#FFB266");
+    return c;
+}
+QColor Color::paletteOrchid()
+{
+    static const QColor c = fromHex(u"#D97BFF");
+    return c;
+}

@@ -56,7 +56,7 @@ Image resized(const Image& image, qreal toHeight, qreal scale)
     // One render of the whole source into the canvas, with a Lanczos filter: sharp, and a
     // large photo does not alias when brought down.
     QImage rendered = Resampler::lanczos3(image.toQImage(), pixels);
-    if (rendered.isNull())  // no memory for the filter's rows: the plain smooth scaler needs less
+    if (rendered.isNull()) // no memory for the filter's rows: the plain smooth scaler needs less
         rendered = image.toQImage().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     rendered.setDevicePixelRatio(rendererScale);
     return Image(std::move(rendered), QSizeF(newWidth, toHeight));

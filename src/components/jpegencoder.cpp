@@ -28,7 +28,7 @@ std::optional<QByteArray> encode(const QImage& image, qreal quality)
     int subsampling = quality >= 0.9 ? TJSAMP_444 : TJSAMP_420;
     switch (image.format()) {
     case QImage::Format_RGB32:
-    case QImage::Format_ARGB32_Premultiplied:  // premultiplied: already on black
+    case QImage::Format_ARGB32_Premultiplied: // premultiplied: already on black
         break;
     case QImage::Format_Grayscale8:
         pixelFormat = TJPF_GRAY;
@@ -48,8 +48,9 @@ std::optional<QByteArray> encode(const QImage& image, qreal quality)
     unsigned char* output = nullptr;
     unsigned long size = 0;
     const int jpegQuality = qBound(1, qRound(quality * 100.0), 100);
-    const int failed = tjCompress2(handle.get(), pixels.constBits(), pixels.width(), int(pixels.bytesPerLine()),
-                                   pixels.height(), pixelFormat, &output, &size, subsampling, jpegQuality, 0);
+    const int failed =
+        tjCompress2(handle.get(), pixels.constBits(), pixels.width(), int(pixels.bytesPerLine()),
+                    pixels.height(), pixelFormat, &output, &size, subsampling, jpegQuality, 0);
     const std::unique_ptr<unsigned char, Buffer> owned(output);
     if (failed != 0 || !output || size == 0)
         return std::nullopt;

@@ -10,8 +10,9 @@ bool install()
 {
     // One translator for the process, owned by the application object.
     auto* translator = new QTranslator(QCoreApplication::instance());
-    const bool loaded = translator->load(QLocale(), QStringLiteral("lumivex"), QStringLiteral("_"), QStringLiteral(":/i18n"))
-        || translator->load(QStringLiteral("lumivex_en"), QStringLiteral(":/i18n"));
+    const bool loaded = translator->load(QLocale(), QStringLiteral("lumivex"), QStringLiteral("_"),
+                                         QStringLiteral(":/i18n")) ||
+                        translator->load(QStringLiteral("lumivex_en"), QStringLiteral(":/i18n"));
     if (!loaded) {
         delete translator;
         return false;

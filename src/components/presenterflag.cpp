@@ -14,7 +14,8 @@ namespace {
 void writeFalse(QObject* owner, const QByteArray& name)
 {
     if (!owner->setProperty(name.constData(), QVariant(false)))
-        qCWarning(lcFlags, "%s has no property \"%s\" to clear", owner->metaObject()->className(), name.constData());
+        qCWarning(lcFlags, "%s has no property \"%s\" to clear", owner->metaObject()->className(),
+                  name.constData());
 }
 
 } // namespace

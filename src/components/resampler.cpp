@@ -27,14 +27,14 @@ double lanczos(double x)
 struct Taps {
     std::vector<int> first;
     std::vector<int> count;
-    std::vector<float> weights;  // `stride` per target pixel
+    std::vector<float> weights; // `stride` per target pixel
     int stride = 0;
 };
 
 Taps taps(int sourceLength, int targetLength)
 {
     const double scale = double(sourceLength) / targetLength;
-    const double stretch = std::max(scale, 1.0);  // wider filter when shrinking
+    const double stretch = std::max(scale, 1.0); // wider filter when shrinking
     const double support = lobes * stretch;
     Taps result;
     result.stride = int(std::ceil(support)) * 2 + 2;

@@ -11,24 +11,24 @@ namespace {
 const QHash<QString, char16_t>& table()
 {
     static const QHash<QString, char16_t> symbols{
-        {QStringLiteral("sparkles"), 0xe65f},                     // auto_awesome
-        {QStringLiteral("lock.fill"), 0xe897},                    // lock
-        {QStringLiteral("arrow.left"), 0xe5c4},                   // arrow_back
-        {QStringLiteral("square.and.arrow.down"), 0xe171},        // save_alt
-        {QStringLiteral("hand.thumbsup.fill"), 0xe8dc},           // thumb_up
-        {QStringLiteral("hand.thumbsdown.fill"), 0xe8db},         // thumb_down
-        {QStringLiteral("heart.fill"), 0xe87d},                   // favorite
-        {QStringLiteral("gearshape.fill"), 0xe8b8},               // settings
-        {QStringLiteral("wrench.and.screwdriver.fill"), 0xf10b},  // handyman
-        {QStringLiteral("square.and.arrow.up.fill"), 0xe6b8},     // ios_share
-        {QStringLiteral("star.fill"), 0xe838},                    // star
-        {QStringLiteral("star"), 0xe83a},                         // star_border
-        {QStringLiteral("envelope.fill"), 0xe0be},                // email
-        {QStringLiteral("doc.plaintext.fill"), 0xe873},           // description
-        {QStringLiteral("xmark"), 0xe5cd},                        // close
-        {QStringLiteral("chevron.right"), 0xe5cc},                // chevron_right
-        {QStringLiteral("photo"), 0xe410},                        // photo
-        {QStringLiteral("checkmark"), 0xe5ca},                    // check
+        {QStringLiteral("sparkles"), 0xe65f},                    // auto_awesome
+        {QStringLiteral("lock.fill"), 0xe897},                   // lock
+        {QStringLiteral("arrow.left"), 0xe5c4},                  // arrow_back
+        {QStringLiteral("square.and.arrow.down"), 0xe171},       // save_alt
+        {QStringLiteral("hand.thumbsup.fill"), 0xe8dc},          // thumb_up
+        {QStringLiteral("hand.thumbsdown.fill"), 0xe8db},        // thumb_down
+        {QStringLiteral("heart.fill"), 0xe87d},                  // favorite
+        {QStringLiteral("gearshape.fill"), 0xe8b8},              // settings
+        {QStringLiteral("wrench.and.screwdriver.fill"), 0xf10b}, // handyman
+        {QStringLiteral("square.and.arrow.up.fill"), 0xe6b8},    // ios_share
+        {QStringLiteral("star.fill"), 0xe838},                   // star
+        {QStringLiteral("star"), 0xe83a},                        // star_border
+        {QStringLiteral("envelope.fill"), 0xe0be},               // email
+        {QStringLiteral("doc.plaintext.fill"), 0xe873},          // description
+        {QStringLiteral("xmark"), 0xe5cd},                       // close
+        {QStringLiteral("chevron.right"), 0xe5cc},               // chevron_right
+        {QStringLiteral("photo"), 0xe410},                       // photo
+        {QStringLiteral("checkmark"), 0xe5ca},                   // check
     };
     return symbols;
 }
@@ -43,7 +43,8 @@ QString SystemSymbols::glyph(const QString& name)
     QMutexLocker lock(&m_mutex);
     if (!m_reported.contains(name)) {
         m_reported.insert(name);
-        qCWarning(lcSymbols, "No glyph for the system symbol \"%s\"; it is drawn as nothing", qPrintable(name));
+        qCWarning(lcSymbols, "No glyph for the system symbol \"%s\"; it is drawn as nothing",
+                  qPrintable(name));
     }
     return {};
 }

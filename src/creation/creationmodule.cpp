@@ -1,2 +1,4 @@
 // Anchor of the lumivex_creation library.
-namespace Lumivex { void creationModuleAnchor() {} }
+namespace Lumivex {
+void creationModuleAnchor() {}
+} // namespace Lumivex

@@ -34,8 +34,7 @@ qint64 wholeStars(double rating)
 CustomRatingView::CustomRatingView(QObject* parent)
     : PresentedOverlay(parent)
     , m_submitTappedBefore(UserDefaults::standard().boolean(submitTappedBeforeKey))
-{
-}
+{}
 
 void CustomRatingView::setReviewEnvironmentForTesting(
     std::optional<StoreReviewManager::Environment> environment)

@@ -28,7 +28,8 @@ ImageEditServices ImageEditServices::live()
 void ImageEditServices::useGenerationClient(NetworkManager& network)
 {
     NetworkManager* client = &network;
-    generateImage = [client](const QByteArray& imageData, bool isJpeg, qint64 mode, JobCompletion completion) {
+    generateImage = [client](const QByteArray& imageData, bool isJpeg, qint64 mode,
+                             JobCompletion completion) {
         client->generateImage(imageData, isJpeg, mode, std::move(completion));
     };
     checkJobStatus = [client](const QString& jobId, JobCompletion completion) {

@@ -13,7 +13,8 @@
 // What the editing screen needs from the rest of the app. The app builds it once from
 // the shared instances (`live()`); tests pass doubles.
 struct ImageEditServices {
-    std::function<void(const QByteArray& imageData, bool isJpeg, qint64 mode, JobCompletion completion)> generateImage;
+    std::function<void(const QByteArray& imageData, bool isJpeg, qint64 mode, JobCompletion completion)>
+        generateImage;
     // False when no request could be formed for the job id (then no answer ever comes).
     std::function<bool(const QString& jobId, JobCompletion completion)> checkJobStatus;
     // A Boolean switch of the remote configuration, read at the moment of use.

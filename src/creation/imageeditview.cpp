@@ -57,11 +57,12 @@ std::optional<QByteArray> strictBase64(const QString& text)
         return std::nullopt;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const bool alphabet = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                              || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
-                              || c == QLatin1Char('/');
-        const bool padding = c == QLatin1Char('=') && i >= text.size() - 2
-                             && (i == text.size() - 1 || text.at(text.size() - 1) == QLatin1Char('='));
+        const bool alphabet = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                              (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                              (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
+                              c == QLatin1Char('/');
+        const bool padding = c == QLatin1Char('=') && i >= text.size() - 2 &&
+                             (i == text.size() - 1 || text.at(text.size() - 1) == QLatin1Char('='));
         if (!alphabet && !padding)
             return std::nullopt;
     }
@@ -71,7 +72,10 @@ std::optional<QByteArray> strictBase64(const QString& text)
     return *decoded;
 }
 
-QString describe(const NetworkError& error) { return error.description; }
+QString describe(const NetworkError& error)
+{
+    return error.description;
+}
 
 } // namespace
 
@@ -106,20 +110,24 @@ QVariant ImageEditView::generatedImageVariant() const
     return m_generatedImage ? QVariant::fromValue(*m_generatedImage) : QVariant();
 }
 
-QVariant ImageEditView::jobIdVariant() const { return m_jobId ? QVariant(*m_jobId) : QVariant(); }
+QVariant ImageEditView::jobIdVariant() const
+{
+    return m_jobId ? QVariant(*m_jobId) : QVariant();
+}
 
-#define LUMIVEX_SETTER(name, member, signal)                                                                           \
-    void ImageEditView::name(bool value)                                                                               \
-    {                                                                                                                  \
-        if (member == value)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        emit signal();                                                                                                 \
+#define LUMIVEX_SETTER(name, member, signal)                                                                 \
+    void ImageEditView::name(bool value)                                                                     \
+    {                                                                                                        \
+        if (member == value)                                                                                 \
+            return;                                                                                          \
+        member = value;                                                                                      \
+        emit signal();                                                                                       \
     }
 
 LUMIVEX_SETTER(setShowAlert, m_showAlert, showAlertChanged)
 LUMIVEX_SETTER(setShowingRatingView, m_showingRatingView, showingRatingViewChanged)
-LUMIVEX_SETTER(setShouldShowCreationIssueView, m_shouldShowCreationIssueView, shouldShowCreationIssueViewChanged)
+LUMIVEX_SETTER(setShouldShowCreationIssueView, m_shouldShowCreationIssueView,
+               shouldShowCreationIssueViewChanged)
 LUMIVEX_SETTER(setShouldShowEnableNotificationPopup, m_shouldShowEnableNotificationPopup,
                shouldShowEnableNotificationPopupChanged)
 LUMIVEX_SETTER(setShowThumbsUpToast, m_showThumbsUpToast, showThumbsUpToastChanged)
@@ -171,7 +179,10 @@ void ImageEditView::onOwnThread(std::function<void()> work)
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
-void ImageEditView::dismiss() { emit dismissRequested(); }
+void ImageEditView::dismiss()
+{
+    emit dismissRequested();
+}
 
 // --- style selection -------------------------------------------------------------------
 
@@ -188,7 +199,8 @@ void ImageEditView::selectFilter(const QVariant& option)
 
 QVariantList ImageEditView::filterOptions() const
 {
-    const QList<FilterOption> options = m_services.filterOptions ? m_services.filterOptions() : FilterOption::builtInList();
+    const QList<FilterOption> options =
+        m_services.filterOptions ? m_services.filterOptions() : FilterOption::builtInList();
     QVariantList list;
     list.reserve(options.size());
     for (const FilterOption& option : options)
@@ -237,7 +249,8 @@ void ImageEditView::startGeneration(const FilterOption& filter)
     setIsLoading(true);
 
     const Image redrawn = ImagePreparation::resized(m_selectedImage, kUploadHeight, kUploadScale);
-    const std::optional<QByteArray> data = ImagePreparation::jpegUploadData(redrawn, m_isJpeg, kUploadQuality);
+    const std::optional<QByteArray> data =
+        ImagePreparation::jpegUploadData(redrawn, m_isJpeg, kUploadQuality);
     if (!data) {
         Console::print(QStringLiteral("Failed to compress the image"));
         setIsLoading(false);
@@ -304,10 +317,12 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
     if (const auto* error = std::get_if<NetworkError>(&result)) {
         if (error->isRejectedStatus(422)) {
             setAlertMessage(QStringLiteral("body_not_found"));
-            Analytics::shared().logEvent(QStringLiteral("polling_failed_422"), {{QStringLiteral("error"), describe(*error)}});
+            Analytics::shared().logEvent(QStringLiteral("polling_failed_422"),
+                                         {{QStringLiteral("error"), describe(*error)}});
         } else {
             setAlertMessage(QStringLiteral("generic_error_message"));
-            Analytics::shared().logEvent(QStringLiteral("polling_failed"), {{QStringLiteral("error"), describe(*error)}});
+            Analytics::shared().logEvent(QStringLiteral("polling_failed"),
+                                         {{QStringLiteral("error"), describe(*error)}});
         }
         setIsPolling(false);
         setJobId(std::nullopt);
@@ -420,7 +435,8 @@ void ImageEditView::saveImageToPhotos(PhotoLibrary::AuthorizationStatus status, 
     });
 }
 
-void ImageEditView::createPhotoAsset(const Image& picture, std::function<void(bool, std::optional<QString>)> completion)
+void ImageEditView::createPhotoAsset(const Image& picture,
+                                     std::function<void(bool, std::optional<QString>)> completion)
 {
     m_services.photoLibrary()->performChanges(picture.toQImage(), std::move(completion));
 }

@@ -28,12 +28,14 @@ class ImageEditView : public QObject {
     Q_PROPERTY(bool isPolling READ isPolling NOTIFY isPollingChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariant jobId READ jobIdVariant NOTIFY jobIdChanged)
-    Q_PROPERTY(bool showingRatingView READ showingRatingView WRITE setShowingRatingView NOTIFY showingRatingViewChanged)
-    Q_PROPERTY(bool shouldShowCreationIssueView READ shouldShowCreationIssueView WRITE setShouldShowCreationIssueView
-                   NOTIFY shouldShowCreationIssueViewChanged)
+    Q_PROPERTY(bool showingRatingView READ showingRatingView WRITE setShowingRatingView NOTIFY
+                   showingRatingViewChanged)
+    Q_PROPERTY(bool shouldShowCreationIssueView READ shouldShowCreationIssueView WRITE
+                   setShouldShowCreationIssueView NOTIFY shouldShowCreationIssueViewChanged)
     Q_PROPERTY(bool shouldShowEnableNotificationPopup READ shouldShowEnableNotificationPopup WRITE
                    setShouldShowEnableNotificationPopup NOTIFY shouldShowEnableNotificationPopupChanged)
-    Q_PROPERTY(bool showThumbsUpToast READ showThumbsUpToast WRITE setShowThumbsUpToast NOTIFY showThumbsUpToastChanged)
+    Q_PROPERTY(bool showThumbsUpToast READ showThumbsUpToast WRITE setShowThumbsUpToast NOTIFY
+                   showThumbsUpToastChanged)
     Q_PROPERTY(bool showFeedbackView READ showFeedbackView NOTIFY showFeedbackViewChanged)
     Q_PROPERTY(bool showOriginalImage READ showOriginalImage NOTIFY showOriginalImageChanged)
     // The style strip's entries as last read: read again after every change of the
@@ -59,7 +61,10 @@ public:
     [[nodiscard]] const std::optional<QString>& jobId() const { return m_jobId; }
     [[nodiscard]] bool showingRatingView() const { return m_showingRatingView; }
     [[nodiscard]] bool shouldShowCreationIssueView() const { return m_shouldShowCreationIssueView; }
-    [[nodiscard]] bool shouldShowEnableNotificationPopup() const { return m_shouldShowEnableNotificationPopup; }
+    [[nodiscard]] bool shouldShowEnableNotificationPopup() const
+    {
+        return m_shouldShowEnableNotificationPopup;
+    }
     [[nodiscard]] bool showThumbsUpToast() const { return m_showThumbsUpToast; }
     [[nodiscard]] bool showFeedbackView() const { return m_showFeedbackView; }
     [[nodiscard]] bool showOriginalImage() const { return m_showOriginalImage; }

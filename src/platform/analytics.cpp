@@ -33,8 +33,8 @@ FileAnalytics::FileAnalytics(const QString& filePath)
 FileAnalytics::~FileAnalytics()
 {
     flush();
-    QMetaObject::invokeMethod(m_writer->context, [ctx = m_writer->context] { delete ctx; },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_writer->context, [ctx = m_writer->context] { delete ctx; }, Qt::BlockingQueuedConnection);
     m_writer->thread.quit();
     m_writer->thread.wait();
 }
@@ -67,7 +67,8 @@ void FileAnalytics::flush()
 {
     if (QThread::currentThread() == &m_writer->thread)
         return;
-    QMetaObject::invokeMethod(m_writer->context, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_writer->context, [] {}, Qt::BlockingQueuedConnection);
 }
 
 QString FileAnalytics::defaultFilePath()
@@ -86,7 +87,10 @@ SharedInstance<Analytics>& instance()
 }
 } // namespace
 
-Analytics& Analytics::shared() { return *instance().get(); }
+Analytics& Analytics::shared()
+{
+    return *instance().get();
+}
 
 void Analytics::setSharedForTesting(std::shared_ptr<Analytics> analytics)
 {

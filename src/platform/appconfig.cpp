@@ -25,7 +25,8 @@ bool fail(AppConfig::Error* error, const QString& file, const QString& key, cons
 
 bool isHostName(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?$"));
     return pattern.match(text).hasMatch();
 }
 
@@ -43,13 +44,18 @@ Holder& holder()
 
 QStringList AppConfig::keys()
 {
-    return {QStringLiteral("service_base_url"), QStringLiteral("pinned_key_hash"),  QStringLiteral("signing_key"),
-            QStringLiteral("attribution_app_token"), QStringLiteral("app_store_id"), QStringLiteral("rating_store_id"),
-            QStringLiteral("store_web_host"), QStringLiteral("store_app_host"), QStringLiteral("documents_host"),
-            QStringLiteral("support_email"), QStringLiteral("remote_config_url"), QStringLiteral("store_lookup_url")};
+    return {QStringLiteral("service_base_url"),  QStringLiteral("pinned_key_hash"),
+            QStringLiteral("signing_key"),       QStringLiteral("attribution_app_token"),
+            QStringLiteral("app_store_id"),      QStringLiteral("rating_store_id"),
+            QStringLiteral("store_web_host"),    QStringLiteral("store_app_host"),
+            QStringLiteral("documents_host"),    QStringLiteral("support_email"),
+            QStringLiteral("remote_config_url"), QStringLiteral("store_lookup_url")};
 }
 
-QStringList AppConfig::optionalKeys() { return {QStringLiteral("remote_config_pinned_key_hash")}; }
+QStringList AppConfig::optionalKeys()
+{
+    return {QStringLiteral("remote_config_pinned_key_hash")};
+}
 
 std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString& fileName, Error* error)
 {
@@ -61,7 +67,8 @@ std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString&
             continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0) {
-            fail(error, fileName, {}, QStringLiteral("line %1 is not of the form \"key = value\"").arg(i + 1));
+            fail(error, fileName, {},
+                 QStringLiteral("line %1 is not of the form \"key = value\"").arg(i + 1));
             return std::nullopt;
         }
         const QString key = line.left(equals).trimmed();
@@ -110,25 +117,25 @@ std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString&
     };
 
     const bool ok =
-        httpsUrl(QStringLiteral("service_base_url"), config.serviceBaseUrl)
-        && keyPin(QStringLiteral("pinned_key_hash"), config.pinnedKeyHash)
-        && matching(QStringLiteral("signing_key"), QStringLiteral("[0-9a-f]{64}"),
-                    QStringLiteral("must be 64 lowercase hexadecimal characters"), config.signingKey)
-        && matching(QStringLiteral("attribution_app_token"), QStringLiteral("[a-z0-9]{12}"),
-                    QStringLiteral("must be 12 lowercase letters or digits"), config.attributionAppToken)
-        && matching(QStringLiteral("app_store_id"), QStringLiteral("[0-9]{1,20}"),
-                    QStringLiteral("must be a listing number"), config.appStoreId)
-        && matching(QStringLiteral("rating_store_id"), QStringLiteral("[0-9]{1,20}"),
-                    QStringLiteral("must be a listing number"), config.ratingStoreId)
-        && host(QStringLiteral("store_web_host"), config.storeWebHost)
-        && host(QStringLiteral("store_app_host"), config.storeAppHost)
-        && host(QStringLiteral("documents_host"), config.documentsHost)
-        && matching(QStringLiteral("support_email"), QStringLiteral("[^@\\s?&#/]+@[A-Za-z0-9.-]+"),
-                    QStringLiteral("must be a mail address"), config.supportEmail)
-        && httpsUrl(QStringLiteral("remote_config_url"), config.remoteConfigUrl)
-        && httpsUrl(QStringLiteral("store_lookup_url"), config.storeLookupUrl)
-        && (values.value(QStringLiteral("remote_config_pinned_key_hash")).isEmpty()
-            || keyPin(QStringLiteral("remote_config_pinned_key_hash"), config.remoteConfigPinnedKeyHash));
+        httpsUrl(QStringLiteral("service_base_url"), config.serviceBaseUrl) &&
+        keyPin(QStringLiteral("pinned_key_hash"), config.pinnedKeyHash) &&
+        matching(QStringLiteral("signing_key"), QStringLiteral("[0-9a-f]{64}"),
+                 QStringLiteral("must be 64 lowercase hexadecimal characters"), config.signingKey) &&
+        matching(QStringLiteral("attribution_app_token"), QStringLiteral("[a-z0-9]{12}"),
+                 QStringLiteral("must be 12 lowercase letters or digits"), config.attributionAppToken) &&
+        matching(QStringLiteral("app_store_id"), QStringLiteral("[0-9]{1,20}"),
+                 QStringLiteral("must be a listing number"), config.appStoreId) &&
+        matching(QStringLiteral("rating_store_id"), QStringLiteral("[0-9]{1,20}"),
+                 QStringLiteral("must be a listing number"), config.ratingStoreId) &&
+        host(QStringLiteral("store_web_host"), config.storeWebHost) &&
+        host(QStringLiteral("store_app_host"), config.storeAppHost) &&
+        host(QStringLiteral("documents_host"), config.documentsHost) &&
+        matching(QStringLiteral("support_email"), QStringLiteral("[^@\\s?&#/]+@[A-Za-z0-9.-]+"),
+                 QStringLiteral("must be a mail address"), config.supportEmail) &&
+        httpsUrl(QStringLiteral("remote_config_url"), config.remoteConfigUrl) &&
+        httpsUrl(QStringLiteral("store_lookup_url"), config.storeLookupUrl) &&
+        (values.value(QStringLiteral("remote_config_pinned_key_hash")).isEmpty() ||
+         keyPin(QStringLiteral("remote_config_pinned_key_hash"), config.remoteConfigPinnedKeyHash));
     if (!ok)
         return std::nullopt;
     return config;
@@ -150,7 +157,8 @@ std::optional<AppConfig> AppConfig::load(const QString& path, Error* error)
 
 QString AppConfig::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/lumivex.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/lumivex.conf");
 }
 
 QString AppConfig::resolvePath(const QStringList& arguments)

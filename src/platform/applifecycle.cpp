@@ -4,14 +4,17 @@
 #include <QWindow>
 
 AppLifecycle::AppLifecycle(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{}
 
-AppLifecycle& AppLifecycle::shared() {
+AppLifecycle& AppLifecycle::shared()
+{
     static AppLifecycle lifecycle;
     return lifecycle;
 }
 
-void AppLifecycle::followApplication() {
+void AppLifecycle::followApplication()
+{
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return;
@@ -20,7 +23,8 @@ void AppLifecycle::followApplication() {
     handleApplicationState(QGuiApplication::applicationState());
 }
 
-void AppLifecycle::followWindow(QWindow* window) {
+void AppLifecycle::followWindow(QWindow* window)
+{
     if (!window)
         return;
     connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
@@ -31,7 +35,8 @@ void AppLifecycle::followWindow(QWindow* window) {
     });
 }
 
-void AppLifecycle::handleApplicationState(Qt::ApplicationState state) {
+void AppLifecycle::handleApplicationState(Qt::ApplicationState state)
+{
     switch (state) {
     case Qt::ApplicationActive:
         if (m_state == State::Active)

@@ -9,11 +9,26 @@
 
 namespace BundleInfo {
 
-QString shortVersion() { return QStringLiteral(LUMIVEX_SHORT_VERSION); }
-QString buildNumber() { return QStringLiteral(LUMIVEX_BUILD_NUMBER); }
-QString executableName() { return QStringLiteral(LUMIVEX_EXECUTABLE_NAME); }
-QString bundleIdentifier() { return QStringLiteral(LUMIVEX_BUNDLE_IDENTIFIER); }
-QString displayName() { return QStringLiteral(LUMIVEX_DISPLAY_NAME); }
+QString shortVersion()
+{
+    return QStringLiteral(LUMIVEX_SHORT_VERSION);
+}
+QString buildNumber()
+{
+    return QStringLiteral(LUMIVEX_BUILD_NUMBER);
+}
+QString executableName()
+{
+    return QStringLiteral(LUMIVEX_EXECUTABLE_NAME);
+}
+QString bundleIdentifier()
+{
+    return QStringLiteral(LUMIVEX_BUNDLE_IDENTIFIER);
+}
+QString displayName()
+{
+    return QStringLiteral(LUMIVEX_DISPLAY_NAME);
+}
 
 QString dataFolder()
 {
@@ -28,7 +43,8 @@ QString systemName()
         return QStringLiteral("iOS");
     if (type == QLatin1String("android"))
         return QStringLiteral("Android");
-    return QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux") : QSysInfo::kernelType();
+    return QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux")
+                                                            : QSysInfo::kernelType();
 }
 
 QString systemVersion()
@@ -36,8 +52,9 @@ QString systemVersion()
     // The product version on mobile systems, the kernel version on desktops; always
     // padded or cut to three numeric components.
     const QString type = QSysInfo::productType();
-    QString raw = (type == QLatin1String("ios") || type == QLatin1String("android")) ? QSysInfo::productVersion()
-                                                                                    : QSysInfo::kernelVersion();
+    QString raw = (type == QLatin1String("ios") || type == QLatin1String("android"))
+                      ? QSysInfo::productVersion()
+                      : QSysInfo::kernelVersion();
     QStringList parts;
     for (const QString& piece : raw.split(QLatin1Char('.'))) {
         QString digits;

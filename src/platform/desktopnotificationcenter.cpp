@@ -6,7 +6,8 @@
 namespace {
 const QString statusKey = QStringLiteral("notifications/authorizationStatus");
 
-bool allowsNotifications(NotificationAuthorizationStatus status) {
+bool allowsNotifications(NotificationAuthorizationStatus status)
+{
     return status == NotificationAuthorizationStatus::Authorized ||
            status == NotificationAuthorizationStatus::Provisional ||
            status == NotificationAuthorizationStatus::Ephemeral;
@@ -15,26 +16,31 @@ bool allowsNotifications(NotificationAuthorizationStatus status) {
 
 DesktopNotificationCenter::DesktopNotificationCenter(Asker asker, QString storePath)
     : m_storePath(std::move(storePath))
-    , m_asker(std::move(asker)) {}
+    , m_asker(std::move(asker))
+{}
 
 DesktopNotificationCenter::~DesktopNotificationCenter() = default;
 
-void DesktopNotificationCenter::setAsker(Asker asker) {
+void DesktopNotificationCenter::setAsker(Asker asker)
+{
     QMutexLocker lock(&m_mutex);
     m_asker = std::move(asker);
 }
 
-void DesktopNotificationCenter::setDelegate(NotificationCenterDelegate* delegate) {
+void DesktopNotificationCenter::setDelegate(NotificationCenterDelegate* delegate)
+{
     QMutexLocker lock(&m_mutex);
     m_delegate = delegate;
 }
 
-NotificationCenterDelegate* DesktopNotificationCenter::delegate() const {
+NotificationCenterDelegate* DesktopNotificationCenter::delegate() const
+{
     QMutexLocker lock(&m_mutex);
     return m_delegate;
 }
 
-NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus() const {
+NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus() const
+{
     QMutexLocker lock(&m_mutex);
     const QSettings store(m_storePath, QSettings::IniFormat);
     bool ok = false;
@@ -44,7 +50,8 @@ NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus()
     return static_cast<NotificationAuthorizationStatus>(raw);
 }
 
-void DesktopNotificationCenter::setAuthorizationStatus(NotificationAuthorizationStatus status) {
+void DesktopNotificationCenter::setAuthorizationStatus(NotificationAuthorizationStatus status)
+{
     QMutexLocker lock(&m_mutex);
     QSettings store(m_storePath, QSettings::IniFormat);
     store.setValue(statusKey, static_cast<int>(status));
@@ -52,7 +59,8 @@ void DesktopNotificationCenter::setAuthorizationStatus(NotificationAuthorization
 }
 
 void DesktopNotificationCenter::requestAuthorization(NotificationAuthorizationOptions options,
-                                                     AuthorizationHandler handler) {
+                                                     AuthorizationHandler handler)
+{
     const NotificationAuthorizationStatus status = authorizationStatus();
     if (status != NotificationAuthorizationStatus::NotDetermined) {
         m_queue.async(
@@ -72,7 +80,8 @@ void DesktopNotificationCenter::requestAuthorization(NotificationAuthorizationOp
             &m_mainContext, [this, options] { askOnMain(options); }, Qt::QueuedConnection);
 }
 
-void DesktopNotificationCenter::askOnMain(NotificationAuthorizationOptions options) {
+void DesktopNotificationCenter::askOnMain(NotificationAuthorizationOptions options)
+{
     Asker asker;
     {
         QMutexLocker lock(&m_mutex);
@@ -95,7 +104,8 @@ void DesktopNotificationCenter::askOnMain(NotificationAuthorizationOptions optio
     });
 }
 
-void DesktopNotificationCenter::finishAsking(bool allowed, std::optional<PlatformError> error) {
+void DesktopNotificationCenter::finishAsking(bool allowed, std::optional<PlatformError> error)
+{
     QList<AuthorizationHandler> waiting;
     {
         QMutexLocker lock(&m_mutex);
@@ -106,15 +116,18 @@ void DesktopNotificationCenter::finishAsking(bool allowed, std::optional<Platfor
         m_queue.async([handler = std::move(handler), allowed, error] { handler(allowed, error); });
 }
 
-void DesktopNotificationCenter::getNotificationSettings(SettingsHandler handler) {
+void DesktopNotificationCenter::getNotificationSettings(SettingsHandler handler)
+{
     m_queue.async(
         [this, handler = std::move(handler)] { handler(NotificationSettings{authorizationStatus()}); });
 }
 
-int DesktopNotificationCenter::badgeNumber() const {
+int DesktopNotificationCenter::badgeNumber() const
+{
     return m_badgeNumber.load();
 }
 
-void DesktopNotificationCenter::setBadgeNumber(int number) {
+void DesktopNotificationCenter::setBadgeNumber(int number)
+{
     m_badgeNumber.store(number);
 }

@@ -4,8 +4,7 @@
 
 Device::Device(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 Device& Device::current()
 {

@@ -35,10 +35,10 @@ public:
     static void applyDecodeLimit();
 
     [[nodiscard]] bool isNull() const;
-    [[nodiscard]] QSizeF size() const;  // points
+    [[nodiscard]] QSizeF size() const; // points
     [[nodiscard]] qreal scale() const;
     [[nodiscard]] QSize pixelSize() const;
-    [[nodiscard]] QImage toQImage() const;  // shares the pixels; devicePixelRatio is the scale
+    [[nodiscard]] QImage toQImage() const; // shares the pixels; devicePixelRatio is the scale
 
     friend bool operator==(const Image& a, const Image& b) { return a.m_data == b.m_data; }
     friend bool operator!=(const Image& a, const Image& b) { return !(a == b); }

@@ -8,7 +8,8 @@ namespace {
 Q_LOGGING_CATEGORY(attributionLog, "lumivex.attribution")
 }
 
-QString AttributionConfig::validationError() const {
+QString AttributionConfig::validationError() const
+{
     static const QRegularExpression tokenPattern(QStringLiteral("^[a-z0-9]{12}$"));
     if (!tokenPattern.match(appToken).hasMatch())
         return QStringLiteral("The attribution app token must be 12 lowercase letters or digits.");
@@ -19,7 +20,8 @@ QString AttributionConfig::validationError() const {
     return {};
 }
 
-void DesktopInstallAttribution::start(const AttributionConfig& config) {
+void DesktopInstallAttribution::start(const AttributionConfig& config)
+{
     const QString error = config.validationError();
     if (!error.isEmpty()) {
         qCWarning(attributionLog).noquote() << "Install attribution not started:" << error;
@@ -36,12 +38,14 @@ void DesktopInstallAttribution::start(const AttributionConfig& config) {
                                      << "environment";
 }
 
-bool DesktopInstallAttribution::isStarted() const {
+bool DesktopInstallAttribution::isStarted() const
+{
     QMutexLocker lock(&m_mutex);
     return m_started.has_value();
 }
 
-std::optional<AttributionConfig> DesktopInstallAttribution::startedConfig() const {
+std::optional<AttributionConfig> DesktopInstallAttribution::startedConfig() const
+{
     QMutexLocker lock(&m_mutex);
     return m_started;
 }

@@ -67,7 +67,8 @@ private:
     }
     ~KeychainThread()
     {
-        QMetaObject::invokeMethod(m_context, [ctx = m_context] { delete ctx; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [ctx = m_context] { delete ctx; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -136,8 +137,7 @@ class FileBackend final : public KeychainBackend {
 public:
     explicit FileBackend(QString path)
         : m_path(std::move(path))
-    {
-    }
+    {}
 
     Read read(const QString& service, const QString& key) override
     {
@@ -233,14 +233,16 @@ bool secretServiceReachable()
     const QString name = QStringLiteral("org.freedesktop.secrets");
     if (bus.interface()->isServiceRegistered(name).value())
         return true;
-    const QDBusReply<QStringList> activatable =
-        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                QStringLiteral("org.freedesktop.DBus"),
-                                                QStringLiteral("ListActivatableNames")));
+    const QDBusReply<QStringList> activatable = bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")));
     return activatable.isValid() && activatable.value().contains(name);
 }
 
-std::shared_ptr<KeychainBackend> makeSecretServiceKeychainBackend() { return std::make_shared<SecretServiceBackend>(); }
+std::shared_ptr<KeychainBackend> makeSecretServiceKeychainBackend()
+{
+    return std::make_shared<SecretServiceBackend>();
+}
 
 std::shared_ptr<KeychainBackend> makeFileKeychainBackend(const QString& filePath)
 {
@@ -255,14 +257,18 @@ SharedInstance<KeychainBackend>& instance()
             return makeSecretServiceKeychainBackend();
         const QString path = defaultFallbackPath();
         Console::print(
-            QStringLiteral("Warning: no Secret Service on the session bus; keeping keychain items in %1").arg(path));
+            QStringLiteral("Warning: no Secret Service on the session bus; keeping keychain items in %1")
+                .arg(path));
         return makeFileKeychainBackend(path);
     });
     return shared;
 }
 } // namespace
 
-std::shared_ptr<KeychainBackend> KeychainStore::backend() { return instance().get(); }
+std::shared_ptr<KeychainBackend> KeychainStore::backend()
+{
+    return instance().get();
+}
 
 void KeychainStore::setBackendForTesting(std::shared_ptr<KeychainBackend> backend)
 {
@@ -271,8 +277,7 @@ void KeychainStore::setBackendForTesting(std::shared_ptr<KeychainBackend> backen
 
 KeychainStore::KeychainStore(QString service)
     : m_service(std::move(service))
-{
-}
+{}
 
 KeychainReadResult KeychainStore::get(const QString& key) const
 {
@@ -288,7 +293,8 @@ KeychainReadResult KeychainStore::get(const QString& key) const
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(read.data);
     if (decoder.hasError())
-        return KeychainReadResult::failed(QStringLiteral("The stored value of %1 is not UTF-8 text").arg(key));
+        return KeychainReadResult::failed(
+            QStringLiteral("The stored value of %1 is not UTF-8 text").arg(key));
     return KeychainReadResult::found(text);
 }
 
@@ -297,4 +303,7 @@ KeychainWriteResult KeychainStore::set(const QString& value, const QString& key)
     return backend()->write(m_service, key, value.toUtf8());
 }
 
-KeychainWriteResult KeychainStore::remove(const QString& key) { return backend()->remove(m_service, key); }
+KeychainWriteResult KeychainStore::remove(const QString& key)
+{
+    return backend()->remove(m_service, key);
+}

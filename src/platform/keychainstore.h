@@ -9,8 +9,8 @@
 struct KeychainReadResult {
     enum class Outcome { Found, NotFound, Failed };
     Outcome outcome = Outcome::NotFound;
-    QString value;       // the text, when found
-    QString error;       // what went wrong, when failed
+    QString value; // the text, when found
+    QString error; // what went wrong, when failed
 
     static KeychainReadResult found(const QString& text) { return {Outcome::Found, text, {}}; }
     static KeychainReadResult notFound() { return {Outcome::NotFound, {}, {}}; }

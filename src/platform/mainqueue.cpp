@@ -49,9 +49,15 @@ void DispatchWorkItem::perform() const
         m_state->block();
 }
 
-void DispatchWorkItem::cancel() { m_state->cancelled.store(true); }
+void DispatchWorkItem::cancel()
+{
+    m_state->cancelled.store(true);
+}
 
-bool DispatchWorkItem::isCancelled() const { return m_state->cancelled.load(); }
+bool DispatchWorkItem::isCancelled() const
+{
+    return m_state->cancelled.load();
+}
 
 void DispatchWorkItem::scheduleAfter(double seconds) const
 {

@@ -24,17 +24,22 @@ PermissionPrompt::Asker& installedAsker()
     return asker;
 }
 
-void onWorker(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+void onWorker(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
 
 } // namespace
 
 PermissionPrompt::PermissionPrompt(QString stateFile, QString key)
     : m_stateFile(std::move(stateFile))
     , m_key(std::move(key))
-{
-}
+{}
 
-QString PermissionPrompt::defaultStateFile() { return PlatformServices::storeFilePath(); }
+QString PermissionPrompt::defaultStateFile()
+{
+    return PlatformServices::storeFilePath();
+}
 
 void PermissionPrompt::setAsker(Asker asker)
 {

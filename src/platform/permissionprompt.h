@@ -21,7 +21,8 @@ public:
     // thread and remembers `grantedStatus` or `deniedStatus`; otherwise answers with the
     // remembered status. Without an asker (no user interface) answers `deniedStatus`
     // without remembering it. `handler` always runs on a worker thread.
-    void request(const QString& question, int grantedStatus, int deniedStatus, std::function<void(int)> handler) const;
+    void request(const QString& question, int grantedStatus, int deniedStatus,
+                 std::function<void(int)> handler) const;
 
     static void setAsker(Asker asker);
     static QString defaultStateFile();

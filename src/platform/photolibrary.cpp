@@ -18,7 +18,10 @@ namespace {
 
 const QString kStatusKey = QStringLiteral("photos/authorizationStatus");
 
-void onWorker(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+void onWorker(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
 
 SharedInstance<PhotoLibrary>& instance()
 {
@@ -31,15 +34,20 @@ SharedInstance<PhotoLibrary>& instance()
 
 } // namespace
 
-std::shared_ptr<PhotoLibrary> PhotoLibrary::shared() { return instance().get(); }
+std::shared_ptr<PhotoLibrary> PhotoLibrary::shared()
+{
+    return instance().get();
+}
 
-void PhotoLibrary::setSharedForTesting(std::shared_ptr<PhotoLibrary> library) { instance().set(std::move(library)); }
+void PhotoLibrary::setSharedForTesting(std::shared_ptr<PhotoLibrary> library)
+{
+    instance().set(std::move(library));
+}
 
 DesktopPhotoLibrary::DesktopPhotoLibrary(QString folder, QString stateFile)
     : m_folder(std::move(folder))
     , m_permission(std::move(stateFile), kStatusKey)
-{
-}
+{}
 
 QString DesktopPhotoLibrary::defaultFolder()
 {
@@ -65,14 +73,15 @@ void DesktopPhotoLibrary::setAuthorizationStatus(AuthorizationStatus status)
 void DesktopPhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> handler)
 {
     m_permission.request(QStringLiteral("Lumivex would like to save pictures to your Pictures folder."),
-                         static_cast<int>(AuthorizationStatus::Authorized), static_cast<int>(AuthorizationStatus::Denied),
-                         [handler](int status) {
+                         static_cast<int>(AuthorizationStatus::Authorized),
+                         static_cast<int>(AuthorizationStatus::Denied), [handler](int status) {
                              handler(status >= 0 && status <= 4 ? static_cast<AuthorizationStatus>(status)
                                                                 : AuthorizationStatus::NotDetermined);
                          });
 }
 
-void DesktopPhotoLibrary::performChanges(QImage picture, std::function<void(bool, std::optional<QString>)> completion)
+void DesktopPhotoLibrary::performChanges(QImage picture,
+                                         std::function<void(bool, std::optional<QString>)> completion)
 {
     const QString folder = m_folder;
     onWorker([folder, picture = std::move(picture), completion] {
@@ -84,7 +93,8 @@ void DesktopPhotoLibrary::performChanges(QImage picture, std::function<void(bool
     });
 }
 
-std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QString& folder, const QImage& picture)
+std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QString& folder,
+                                                                    const QImage& picture)
 {
     using Result = std::variant<QString, QString>;
     if (picture.isNull())
@@ -98,9 +108,11 @@ std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QStrin
     if (!temporary.open())
         return Result(std::in_place_index<1>, temporary.errorString());
     if (!picture.save(&temporary, "JPEG", 95) || !temporary.flush() || ::fsync(temporary.handle()) != 0) {
-        const QString why = temporary.error() != QFileDevice::NoError ? temporary.errorString()
-                                                                      : QString::fromLocal8Bit(std::strerror(errno));
-        return Result(std::in_place_index<1>, why.isEmpty() ? QStringLiteral("The picture could not be written.") : why);
+        const QString why = temporary.error() != QFileDevice::NoError
+                                ? temporary.errorString()
+                                : QString::fromLocal8Bit(std::strerror(errno));
+        return Result(std::in_place_index<1>,
+                      why.isEmpty() ? QStringLiteral("The picture could not be written.") : why);
     }
     temporary.close();
 
@@ -109,7 +121,8 @@ std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QStrin
         const QString name = attempt == 0 ? QStringLiteral("Lumivex-%1.jpg").arg(stamp)
                                           : QStringLiteral("Lumivex-%1-%2.jpg").arg(stamp).arg(attempt + 1);
         const QString path = folder + QLatin1Char('/') + name;
-        if (::link(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
+        if (::link(QFile::encodeName(temporary.fileName()).constData(),
+                   QFile::encodeName(path).constData()) == 0)
             return Result(std::in_place_index<0>, path);
         if (errno != EEXIST)
             return Result(std::in_place_index<1>, QString::fromLocal8Bit(std::strerror(errno)));

@@ -14,7 +14,13 @@
 // item. Both answers arrive on a worker thread, never on the caller's.
 class PhotoLibrary {
 public:
-    enum class AuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3, Limited = 4 };
+    enum class AuthorizationStatus {
+        NotDetermined = 0,
+        Restricted = 1,
+        Denied = 2,
+        Authorized = 3,
+        Limited = 4
+    };
 
     virtual ~PhotoLibrary() = default;
 
@@ -25,7 +31,8 @@ public:
 
     // Saves `picture` as a new item, then calls `completion` with success and, on failure,
     // the error's description.
-    virtual void performChanges(QImage picture, std::function<void(bool, std::optional<QString>)> completion) = 0;
+    virtual void performChanges(QImage picture,
+                                std::function<void(bool, std::optional<QString>)> completion) = 0;
 
     // The library the app uses; tests install a double or a library in a temporary folder.
     static std::shared_ptr<PhotoLibrary> shared();
@@ -41,7 +48,8 @@ public:
 
     void requestAuthorization(std::function<void(AuthorizationStatus)> handler) override;
     [[nodiscard]] AuthorizationStatus authorizationStatus() const override;
-    void performChanges(QImage picture, std::function<void(bool, std::optional<QString>)> completion) override;
+    void performChanges(QImage picture,
+                        std::function<void(bool, std::optional<QString>)> completion) override;
 
     // The question goes through PermissionPrompt's asker; without one (no user interface)
     // a request is answered "denied" and nothing is remembered.

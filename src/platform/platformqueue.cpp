@@ -4,14 +4,16 @@
 #include <QThread>
 
 PlatformQueue::PlatformQueue(const QString& name)
-    : m_thread(std::make_unique<QThread>()) {
+    : m_thread(std::make_unique<QThread>())
+{
     m_thread->setObjectName(name);
     m_context = new QObject;
     m_context->moveToThread(m_thread.get());
     m_thread->start();
 }
 
-PlatformQueue::~PlatformQueue() {
+PlatformQueue::~PlatformQueue()
+{
     // Work already queued runs first; the context goes on its own thread.
     if (isCurrent())
         delete m_context;
@@ -22,10 +24,12 @@ PlatformQueue::~PlatformQueue() {
     m_thread->wait();
 }
 
-void PlatformQueue::async(std::function<void()> work) {
+void PlatformQueue::async(std::function<void()> work)
+{
     QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
 }
 
-bool PlatformQueue::isCurrent() const {
+bool PlatformQueue::isCurrent() const
+{
     return QThread::currentThread() == m_thread.get();
 }

@@ -10,7 +10,8 @@
 #include <atomic>
 
 namespace {
-std::atomic<bool>& configured() {
+std::atomic<bool>& configured()
+{
     static std::atomic<bool> flag{false};
     return flag;
 }
@@ -18,7 +19,8 @@ std::atomic<bool>& configured() {
 
 namespace PlatformServices {
 
-void configure() {
+void configure()
+{
     if (configured().exchange(true))
         return;
     // The analytics client opens its event file now, so the first event of the launch
@@ -26,11 +28,13 @@ void configure() {
     (void)Analytics::shared();
 }
 
-bool isConfigured() {
+bool isConfigured()
+{
     return configured().load();
 }
 
-bool requireConfigured(const char* who) {
+bool requireConfigured(const char* who)
+{
     if (configured().load())
         return true;
 #ifdef QT_NO_DEBUG
@@ -41,15 +45,18 @@ bool requireConfigured(const char* who) {
     return false;
 }
 
-QString storeFilePath() {
+QString storeFilePath()
+{
     return BundleInfo::dataFolder() + QStringLiteral("/platform.ini");
 }
 
-void markConfiguredForTesting() {
+void markConfiguredForTesting()
+{
     configured().store(true);
 }
 
-void resetForTesting() {
+void resetForTesting()
+{
     configured().store(false);
 }
 

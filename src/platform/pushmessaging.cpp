@@ -8,18 +8,21 @@
 
 DesktopPushMessaging::DesktopPushMessaging() = default;
 
-void DesktopPushMessaging::setDelegate(PushMessagingDelegate* delegate) {
+void DesktopPushMessaging::setDelegate(PushMessagingDelegate* delegate)
+{
     PlatformServices::requireConfigured("PushMessaging");
     QMutexLocker lock(&m_mutex);
     m_delegate = delegate;
 }
 
-PushMessagingDelegate* DesktopPushMessaging::delegate() const {
+PushMessagingDelegate* DesktopPushMessaging::delegate() const
+{
     QMutexLocker lock(&m_mutex);
     return m_delegate;
 }
 
-void DesktopPushMessaging::setDeviceToken(const QByteArray& deviceToken) {
+void DesktopPushMessaging::setDeviceToken(const QByteArray& deviceToken)
+{
     PlatformServices::requireConfigured("PushMessaging");
     {
         QMutexLocker lock(&m_mutex);
@@ -36,15 +39,17 @@ void DesktopPushMessaging::setDeviceToken(const QByteArray& deviceToken) {
         Qt::QueuedConnection);
 }
 
-QByteArray DesktopPushMessaging::deviceToken() const {
+QByteArray DesktopPushMessaging::deviceToken() const
+{
     QMutexLocker lock(&m_mutex);
     return m_deviceToken;
 }
 
-std::optional<QString> DesktopPushMessaging::registrationToken(const QByteArray& deviceToken) {
+std::optional<QString> DesktopPushMessaging::registrationToken(const QByteArray& deviceToken)
+{
     if (deviceToken.isEmpty())
         return std::nullopt;
-    const QByteArray mac = QMessageAuthenticationCode::hash(deviceToken, BundleInfo::bundleIdentifier().toUtf8(),
-                                                            QCryptographicHash::Sha256);
+    const QByteArray mac = QMessageAuthenticationCode::hash(
+        deviceToken, BundleInfo::bundleIdentifier().toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(mac.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }

@@ -46,7 +46,8 @@ struct HttpsRemoteConfigTransport::Private {
     QPointer<QNetworkAccessManager> manager;
 };
 
-HttpsRemoteConfigTransport::HttpsRemoteConfigTransport(QUrl url, QString pinnedKeyHash, int timeoutMilliseconds)
+HttpsRemoteConfigTransport::HttpsRemoteConfigTransport(QUrl url, QString pinnedKeyHash,
+                                                       int timeoutMilliseconds)
     : d(std::make_unique<Private>())
 {
     d->url = std::move(url);
@@ -142,7 +143,8 @@ struct RemoteConfigClient::State {
             object.insert(it.key(), it.value());
         QDir().mkpath(QFileInfo(storagePath).absolutePath());
         QSaveFile file(storagePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 ||
+            !file.commit())
             qWarning("Remote configuration not stored in %s: %s", qPrintable(storagePath),
                      qPrintable(file.errorString()));
     }
@@ -158,7 +160,8 @@ RemoteConfigClient::RemoteConfigClient(std::shared_ptr<RemoteConfigTransport> tr
 
 RemoteConfigClient::~RemoteConfigClient() = default;
 
-std::optional<QHash<QString, QString>> RemoteConfigClient::parseDocument(const QByteArray& body, QString* error)
+std::optional<QHash<QString, QString>> RemoteConfigClient::parseDocument(const QByteArray& body,
+                                                                         QString* error)
 {
     const auto document = JsonText::parse(body, QStringLiteral("The remote configuration"), error);
     if (!document)
@@ -173,7 +176,8 @@ std::optional<QHash<QString, QString>> RemoteConfigClient::parseDocument(const Q
             if (it.value().isString())
                 values.insert(it.key(), it.value().toString());
             else
-                fault = QStringLiteral("The remote configuration value of \"%1\" is not a text.").arg(it.key());
+                fault =
+                    QStringLiteral("The remote configuration value of \"%1\" is not a text.").arg(it.key());
         }
     }
     if (fault.isEmpty())
@@ -188,8 +192,8 @@ void RemoteConfigClient::fetch(double cacheExpirationSeconds, FetchCompletion co
     std::shared_ptr<State> state = m_state;
     {
         QMutexLocker lock(&state->mutex);
-        if (cacheExpirationSeconds > 0 && state->lastSuccess
-            && state->lastSuccess->elapsed() < static_cast<qint64>(cacheExpirationSeconds * 1000.0)) {
+        if (cacheExpirationSeconds > 0 && state->lastSuccess &&
+            state->lastSuccess->elapsed() < static_cast<qint64>(cacheExpirationSeconds * 1000.0)) {
             MainQueue::async([completion] { completion(RemoteConfigFetchStatus::Success, std::nullopt); });
             return;
         }
@@ -256,14 +260,18 @@ SharedInstance<RemoteConfigClient>& sharedClient()
     static SharedInstance<RemoteConfigClient> instance([] {
         const AppConfig& config = AppConfig::current();
         return std::make_shared<RemoteConfigClient>(
-            std::make_shared<HttpsRemoteConfigTransport>(config.remoteConfigUrl, config.remoteConfigPinnedKeyHash),
+            std::make_shared<HttpsRemoteConfigTransport>(config.remoteConfigUrl,
+                                                         config.remoteConfigPinnedKeyHash),
             RemoteConfigClient::defaultStoragePath());
     });
     return instance;
 }
 } // namespace
 
-RemoteConfigClient& RemoteConfigClient::shared() { return *sharedClient().get(); }
+RemoteConfigClient& RemoteConfigClient::shared()
+{
+    return *sharedClient().get();
+}
 
 void RemoteConfigClient::setSharedForTesting(std::shared_ptr<RemoteConfigClient> client)
 {

@@ -16,8 +16,7 @@ public:
     RemoteConfigValue() = default;
     explicit RemoteConfigValue(QString text)
         : m_text(std::move(text))
-    {
-    }
+    {}
 
     [[nodiscard]] const QString& stringValue() const { return m_text; }
     [[nodiscard]] QByteArray dataValue() const { return m_text.toUtf8(); }
@@ -51,7 +50,8 @@ public:
 // alone decides (for development against the local stand-in, whose key is self-signed).
 class HttpsRemoteConfigTransport final : public RemoteConfigTransport {
 public:
-    explicit HttpsRemoteConfigTransport(QUrl url, QString pinnedKeyHash = {}, int timeoutMilliseconds = 60000);
+    explicit HttpsRemoteConfigTransport(QUrl url, QString pinnedKeyHash = {},
+                                        int timeoutMilliseconds = 60000);
     ~HttpsRemoteConfigTransport() override;
 
     void get(std::function<void(Response)> done) override;

@@ -9,16 +9,19 @@ const QString deviceTokenKey = QStringLiteral("remoteNotifications/deviceToken")
 }
 
 DesktopRemoteNotifications::DesktopRemoteNotifications(QString storePath)
-    : m_storePath(std::move(storePath)) {}
+    : m_storePath(std::move(storePath))
+{}
 
-void DesktopRemoteNotifications::registerForRemoteNotifications(std::function<void(Outcome)> completion) {
+void DesktopRemoteNotifications::registerForRemoteNotifications(std::function<void(Outcome)> completion)
+{
     // Answered on a later turn of the main loop, as the platform's own registration is.
     QMetaObject::invokeMethod(
         &m_mainContext, [this, completion = std::move(completion)] { completion(deviceToken()); },
         Qt::QueuedConnection);
 }
 
-DesktopRemoteNotifications::Outcome DesktopRemoteNotifications::deviceToken() {
+DesktopRemoteNotifications::Outcome DesktopRemoteNotifications::deviceToken()
+{
     QMutexLocker lock(&m_mutex);
     QSettings store(m_storePath, QSettings::IniFormat);
     const QByteArray stored = QByteArray::fromHex(store.value(deviceTokenKey).toByteArray());

@@ -8,13 +8,11 @@
 
 // The shared instance of a platform facility: made on first use by `makeDefault`, and
 // replaceable (tests install doubles; nullptr brings the default back on next use).
-template <typename T>
-class SharedInstance {
+template <typename T> class SharedInstance {
 public:
     explicit SharedInstance(std::function<std::shared_ptr<T>()> makeDefault)
         : m_makeDefault(std::move(makeDefault))
-    {
-    }
+    {}
 
     std::shared_ptr<T> get()
     {

@@ -19,9 +19,11 @@ StoreLookupClient::StoreLookupClient(QUrl address, QList<QSslCertificate> extraA
     , m_address(std::move(address))
     , m_extraAuthorities(std::move(extraAuthorities))
     , m_timeoutMs(timeoutMs)
-    , m_network(new QNetworkAccessManager(this)) {}
+    , m_network(new QNetworkAccessManager(this))
+{}
 
-void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> answer) {
+void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> answer)
+{
     if (m_address.scheme() != QLatin1String("https") || m_address.host().isEmpty()) {
         qCWarning(lookupLog) << "Store lookup address is not an https address:"
                              << m_address.toDisplayString();
@@ -62,6 +64,7 @@ void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> an
     });
 }
 
-QList<QSslCertificate> StoreLookupClient::certificatesFromFile(const QString& path) {
+QList<QSslCertificate> StoreLookupClient::certificatesFromFile(const QString& path)
+{
     return QSslCertificate::fromPath(path, QSsl::Pem);
 }

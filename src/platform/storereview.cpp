@@ -14,7 +14,10 @@ bool DesktopStoreReview::hasWindowScene() const
     return !QGuiApplication::topLevelWindows().isEmpty();
 }
 
-void DesktopStoreReview::requestReview() { emit reviewRequested(); }
+void DesktopStoreReview::requestReview()
+{
+    emit reviewRequested();
+}
 
 namespace {
 SharedInstance<StoreReview>& sharedStoreReview()
@@ -24,7 +27,10 @@ SharedInstance<StoreReview>& sharedStoreReview()
 }
 } // namespace
 
-StoreReview& StoreReview::shared() { return *sharedStoreReview().get(); }
+StoreReview& StoreReview::shared()
+{
+    return *sharedStoreReview().get();
+}
 
 void StoreReview::setSharedForTesting(std::shared_ptr<StoreReview> storeReview)
 {

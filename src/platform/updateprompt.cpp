@@ -1,7 +1,7 @@
 #include "updateprompt.h"
 
-#include "bundleinfo.h"
 #include "applifecycle.h"
+#include "bundleinfo.h"
 #include "userdefaults.h"
 
 #include <QJsonArray>
@@ -16,7 +16,8 @@
 namespace {
 Q_LOGGING_CATEGORY(updateLog, "lumivex.update")
 
-std::optional<QList<qulonglong>> versionComponents(const QString& version) {
+std::optional<QList<qulonglong>> versionComponents(const QString& version)
+{
     const QStringList parts = version.trimmed().split(QLatin1Char('.'));
     QList<qulonglong> numbers;
     for (const QString& part : parts) {
@@ -31,7 +32,8 @@ std::optional<QList<qulonglong>> versionComponents(const QString& version) {
 }
 } // namespace
 
-std::optional<int> compareVersions(const QString& left, const QString& right) {
+std::optional<int> compareVersions(const QString& left, const QString& right)
+{
     const auto a = versionComponents(left);
     const auto b = versionComponents(right);
     if (!a || !b)
@@ -46,7 +48,8 @@ std::optional<int> compareVersions(const QString& left, const QString& right) {
     return 0;
 }
 
-std::optional<StoreVersionInfo> StoreVersionInfo::parse(const QByteArray& json) {
+std::optional<StoreVersionInfo> StoreVersionInfo::parse(const QByteArray& json)
+{
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -73,7 +76,8 @@ std::optional<StoreVersionInfo> StoreVersionInfo::parse(const QByteArray& json) 
     return info;
 }
 
-UpdateAlert UpdateAlert::make(const QString& appName, const StoreVersionInfo& info) {
+UpdateAlert UpdateAlert::make(const QString& appName, const StoreVersionInfo& info)
+{
     UpdateAlert alert;
     alert.title = QStringLiteral("Update Available");
     alert.message = QStringLiteral("A new version of %1 is available. Please update to version %2 now.")
@@ -88,7 +92,8 @@ UpdateAlert UpdateAlert::make(const QString& appName, const StoreVersionInfo& in
 
 UpdateRules::Decision UpdateRules::decide(const QString& installedVersion, const StoreVersionInfo& store,
                                           const QDateTime& now, const std::optional<QString>& skippedVersion,
-                                          const std::optional<QDateTime>& lastAlertDate) const {
+                                          const std::optional<QDateTime>& lastAlertDate) const
+{
     const std::optional<int> order = compareVersions(store.version, installedVersion);
     if (!order || !store.releaseDate.isValid())
         return Decision::LookupFailed;
@@ -110,14 +115,16 @@ UpdateRules::Decision UpdateRules::decide(const QString& installedVersion, const
 StoreUpdatePrompt::StoreUpdatePrompt(AppLifecycle& lifecycle, Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_lifecycle(lifecycle)
-    , m_deps(std::move(dependencies)) {
+    , m_deps(std::move(dependencies))
+{
     if (m_deps.installedVersion.isEmpty())
         m_deps.installedVersion = BundleInfo::shortVersion();
     if (m_deps.appName.isEmpty())
         m_deps.appName = BundleInfo::displayName();
 }
 
-void StoreUpdatePrompt::start(CheckMode mode) {
+void StoreUpdatePrompt::start(CheckMode mode)
+{
     if (m_started) {
         qCWarning(updateLog) << "The update prompt is already started; the second start is ignored";
         return;
@@ -130,7 +137,8 @@ void StoreUpdatePrompt::start(CheckMode mode) {
         checkNow();
 }
 
-void StoreUpdatePrompt::checkNow() {
+void StoreUpdatePrompt::checkNow()
+{
     if (m_checking || !m_deps.lookup)
         return;
     m_checking = true;
@@ -141,7 +149,8 @@ void StoreUpdatePrompt::checkNow() {
     });
 }
 
-void StoreUpdatePrompt::handleLookup(const std::optional<QByteArray>& body) {
+void StoreUpdatePrompt::handleLookup(const std::optional<QByteArray>& body)
+{
     m_checking = false;
     const std::optional<StoreVersionInfo> info = body ? StoreVersionInfo::parse(*body) : std::nullopt;
     if (!info) {
@@ -170,7 +179,8 @@ void StoreUpdatePrompt::handleLookup(const std::optional<QByteArray>& body) {
     emit checked(decision);
 }
 
-void StoreUpdatePrompt::handleChoice(UpdateAlertChoice choice, const UpdateAlert& alert) {
+void StoreUpdatePrompt::handleChoice(UpdateAlertChoice choice, const UpdateAlert& alert)
+{
     m_alertShown = false;
     switch (choice) {
     case UpdateAlertChoice::Update:
@@ -185,10 +195,12 @@ void StoreUpdatePrompt::handleChoice(UpdateAlertChoice choice, const UpdateAlert
     }
 }
 
-UserDefaults& StoreUpdatePrompt::defaults() const {
+UserDefaults& StoreUpdatePrompt::defaults() const
+{
     return m_deps.defaults ? *m_deps.defaults : UserDefaults::standard();
 }
 
-QDateTime StoreUpdatePrompt::now() const {
+QDateTime StoreUpdatePrompt::now() const
+{
     return m_deps.clock ? m_deps.clock() : QDateTime::currentDateTimeUtc();
 }

@@ -1,7 +1,7 @@
 #include "urlopener.h"
 
-#include <QDesktopServices>
 #include "sharedinstance.h"
+#include <QDesktopServices>
 
 #include <QRegularExpression>
 
@@ -20,9 +20,15 @@ SharedInstance<UrlOpener>& instance()
 
 } // namespace
 
-UrlOpener& UrlOpener::shared() { return *instance().get(); }
+UrlOpener& UrlOpener::shared()
+{
+    return *instance().get();
+}
 
-void UrlOpener::setSharedForTesting(std::shared_ptr<UrlOpener> opener) { instance().set(std::move(opener)); }
+void UrlOpener::setSharedForTesting(std::shared_ptr<UrlOpener> opener)
+{
+    instance().set(std::move(opener));
+}
 
 std::optional<QUrl> urlFromString(const QString& text)
 {

@@ -43,12 +43,14 @@ UserDefaults& UserDefaults::standard()
     return real;
 }
 
-void UserDefaults::setStandardForTesting(UserDefaults* defaults) { overrideInstance().store(defaults); }
+void UserDefaults::setStandardForTesting(UserDefaults* defaults)
+{
+    overrideInstance().store(defaults);
+}
 
 UserDefaults::UserDefaults(const QString& filePath)
     : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{
-}
+{}
 
 UserDefaults::~UserDefaults()
 {
@@ -56,7 +58,10 @@ UserDefaults::~UserDefaults()
     m_settings->sync();
 }
 
-QString UserDefaults::filePath() const { return m_settings->fileName(); }
+QString UserDefaults::filePath() const
+{
+    return m_settings->fileName();
+}
 
 QVariant UserDefaults::object(const QString& key) const
 {
@@ -100,7 +105,10 @@ qint64 UserDefaults::integer(const QString& key) const
     return 0;
 }
 
-void UserDefaults::setInteger(qint64 value, const QString& key) { setObject(QVariant::fromValue(value), key); }
+void UserDefaults::setInteger(qint64 value, const QString& key)
+{
+    setObject(QVariant::fromValue(value), key);
+}
 
 bool UserDefaults::boolean(const QString& key) const
 {
@@ -118,7 +126,10 @@ bool UserDefaults::boolean(const QString& key) const
     return value.toBool();
 }
 
-void UserDefaults::setBool(bool value, const QString& key) { setObject(value, key); }
+void UserDefaults::setBool(bool value, const QString& key)
+{
+    setObject(value, key);
+}
 
 std::optional<QString> UserDefaults::string(const QString& key) const
 {
@@ -128,7 +139,10 @@ std::optional<QString> UserDefaults::string(const QString& key) const
     return value.toString();
 }
 
-void UserDefaults::setString(const QString& value, const QString& key) { setObject(value, key); }
+void UserDefaults::setString(const QString& value, const QString& key)
+{
+    setObject(value, key);
+}
 
 std::optional<QDateTime> UserDefaults::date(const QString& key) const
 {
@@ -141,7 +155,10 @@ std::optional<QDateTime> UserDefaults::date(const QString& key) const
     return stored;
 }
 
-void UserDefaults::setDate(const QDateTime& value, const QString& key) { setObject(value.toUTC(), key); }
+void UserDefaults::setDate(const QDateTime& value, const QString& key)
+{
+    setObject(value.toUTC(), key);
+}
 
 void UserDefaults::synchronize()
 {

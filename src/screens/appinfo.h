@@ -21,8 +21,7 @@ struct AppInfo {
         , description(std::move(description))
         , url(std::move(url))
         , eventName(std::move(eventName))
-    {
-    }
+    {}
 
     bool operator==(const AppInfo&) const = default;
 };

@@ -14,8 +14,7 @@ class ContentView : public QObject {
 public:
     explicit ContentView(QObject* parent = nullptr)
         : QObject(parent)
-    {
-    }
+    {}
 
     [[nodiscard]] bool isSettingsViewActive() const { return m_isSettingsViewActive; }
     // The navigation's back action clears it.

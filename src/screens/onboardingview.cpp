@@ -6,8 +6,7 @@
 
 OnboardingView::OnboardingView(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 void OnboardingView::setCurrentTab(int tab)
 {
@@ -29,9 +28,15 @@ QVariantList OnboardingView::pages() const
             page("second_onboarding", "second_onboarding_description")};
 }
 
-void OnboardingView::advanceFromFirstPage() { advance(); }
+void OnboardingView::advanceFromFirstPage()
+{
+    advance();
+}
 
-void OnboardingView::advanceFromSecondPage() { advance(); }
+void OnboardingView::advanceFromSecondPage()
+{
+    advance();
+}
 
 void OnboardingView::advance()
 {

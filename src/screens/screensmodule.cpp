@@ -1,2 +1,4 @@
 // Anchor of the lumivex_screens library.
-namespace Lumivex { void screensModuleAnchor() {} }
+namespace Lumivex {
+void screensModuleAnchor() {}
+} // namespace Lumivex

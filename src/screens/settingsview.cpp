@@ -24,11 +24,14 @@ QList<AppInfo> otherApps()
     };
     return {
         AppInfo(QStringLiteral("Sketchify"), QStringLiteral("sketchify"),
-                QStringLiteral("Turn photos into pencil sketches"), storeLink("6450000101"), QStringLiteral("sketchify")),
-        AppInfo(QStringLiteral("Avatarly"), QStringLiteral("avatarly"), QStringLiteral("Avatars of you in any style"),
-                storeLink("6450000102"), QStringLiteral("avatarly")),
-        AppInfo(QStringLiteral("Colorize"), QStringLiteral("colorize"), QStringLiteral("Bring old photos back to colour"),
-                storeLink("6450000103"), QStringLiteral("colorize")),
+                QStringLiteral("Turn photos into pencil sketches"), storeLink("6450000101"),
+                QStringLiteral("sketchify")),
+        AppInfo(QStringLiteral("Avatarly"), QStringLiteral("avatarly"),
+                QStringLiteral("Avatars of you in any style"), storeLink("6450000102"),
+                QStringLiteral("avatarly")),
+        AppInfo(QStringLiteral("Colorize"), QStringLiteral("colorize"),
+                QStringLiteral("Bring old photos back to colour"), storeLink("6450000103"),
+                QStringLiteral("colorize")),
     };
 }
 
@@ -37,8 +40,7 @@ QList<AppInfo> otherApps()
 SettingsView::SettingsView(QObject* parent)
     : QObject(parent)
     , m_myApps(otherApps())
-{
-}
+{}
 
 QList<SettingsView::Section> SettingsView::sectionList()
 {
@@ -46,11 +48,14 @@ QList<SettingsView::Section> SettingsView::sectionList()
         {QStringLiteral("support"),
          {{QStringLiteral("share"), QStringLiteral("square.and.arrow.up.fill"), QStringLiteral("shareApp")},
           {QStringLiteral("rate"), QStringLiteral("star.fill"), QStringLiteral("rateApp")},
-          {QStringLiteral("email_support"), QStringLiteral("envelope.fill"), QStringLiteral("composeSupportMail")}}},
+          {QStringLiteral("email_support"), QStringLiteral("envelope.fill"),
+           QStringLiteral("composeSupportMail")}}},
         {QStringLiteral("other_apps"), {}},
         {QStringLiteral("legal"),
-         {{QStringLiteral("privacy_policy"), QStringLiteral("lock.fill"), QStringLiteral("openPrivacyPolicy")},
-          {QStringLiteral("terms_and_conditions"), QStringLiteral("doc.plaintext.fill"), QStringLiteral("openTerms")}}},
+         {{QStringLiteral("privacy_policy"), QStringLiteral("lock.fill"),
+           QStringLiteral("openPrivacyPolicy")},
+          {QStringLiteral("terms_and_conditions"), QStringLiteral("doc.plaintext.fill"),
+           QStringLiteral("openTerms")}}},
     };
 }
 
@@ -75,9 +80,10 @@ QVariantList SettingsView::sectionsForQml() const
                                     {QStringLiteral("iconName"), row.iconName},
                                     {QStringLiteral("action"), row.action}});
         }
-        list.append(QVariantMap{{QStringLiteral("header"), section.header},
-                                {QStringLiteral("rows"), rows},
-                                {QStringLiteral("isOtherApps"), section.header == QLatin1String("other_apps")}});
+        list.append(
+            QVariantMap{{QStringLiteral("header"), section.header},
+                        {QStringLiteral("rows"), rows},
+                        {QStringLiteral("isOtherApps"), section.header == QLatin1String("other_apps")}});
     }
     return list;
 }
@@ -91,7 +97,8 @@ QString SettingsView::storePageLink()
 QString SettingsView::writeReviewLink()
 {
     const AppConfig& config = AppConfig::current();
-    return QStringLiteral("itms-apps://%1/app/id%2?mt=8&action=write-review").arg(config.storeAppHost, config.appStoreId);
+    return QStringLiteral("itms-apps://%1/app/id%2?mt=8&action=write-review")
+        .arg(config.storeAppHost, config.appStoreId);
 }
 
 QString SettingsView::privacyPolicyLink()
@@ -101,7 +108,8 @@ QString SettingsView::privacyPolicyLink()
 
 QString SettingsView::termsLink()
 {
-    return QStringLiteral("https://%1/docs/lumivex/terms_and_conditions").arg(AppConfig::current().documentsHost);
+    return QStringLiteral("https://%1/docs/lumivex/terms_and_conditions")
+        .arg(AppConfig::current().documentsHost);
 }
 
 void SettingsView::perform(const QString& action)
@@ -134,15 +142,25 @@ void SettingsView::shareApp()
 
 void SettingsView::presentShareSheet(const QUrl& storePage)
 {
-    const QString text = Localization::text(QStringLiteral("share_text"), {storePage.toString(QUrl::FullyEncoded)});
+    const QString text =
+        Localization::text(QStringLiteral("share_text"), {storePage.toString(QUrl::FullyEncoded)});
     ShareSheet::shared().present(text, m_isTablet, m_windowCentre);
 }
 
-void SettingsView::rateApp() { logEventAndOpenURL(QStringLiteral("rate_app_click"), writeReviewLink()); }
+void SettingsView::rateApp()
+{
+    logEventAndOpenURL(QStringLiteral("rate_app_click"), writeReviewLink());
+}
 
-void SettingsView::openPrivacyPolicy() { logEventAndOpenURL(QStringLiteral("privacy_policy_click"), privacyPolicyLink()); }
+void SettingsView::openPrivacyPolicy()
+{
+    logEventAndOpenURL(QStringLiteral("privacy_policy_click"), privacyPolicyLink());
+}
 
-void SettingsView::openTerms() { logEventAndOpenURL(QStringLiteral("terms_conditions_click"), termsLink()); }
+void SettingsView::openTerms()
+{
+    logEventAndOpenURL(QStringLiteral("terms_conditions_click"), termsLink());
+}
 
 void SettingsView::openOtherApp(int index)
 {
@@ -168,13 +186,14 @@ std::optional<QString> SettingsView::currentRegion()
     return code;
 }
 
-QString SettingsView::supportMailBody(const QString& deviceId, const QString& pushToken, const QString& systemVersion,
-                                      const std::optional<QString>& appVersion, const std::optional<QString>& region)
+QString SettingsView::supportMailBody(const QString& deviceId, const QString& pushToken,
+                                      const QString& systemVersion, const std::optional<QString>& appVersion,
+                                      const std::optional<QString>& region)
 {
-    return QStringLiteral("\n\n\nDevice Id: ") + deviceId + QStringLiteral("\nApp Token: ") + pushToken
-           + QStringLiteral("\nIOS Version: ") + systemVersion + QStringLiteral("\nApp Version: ")
-           + appVersion.value_or(QStringLiteral("Unknown App Version")) + QStringLiteral("\nRegion: ")
-           + region.value_or(QStringLiteral("Unknown Region"));
+    return QStringLiteral("\n\n\nDevice Id: ") + deviceId + QStringLiteral("\nApp Token: ") + pushToken +
+           QStringLiteral("\nIOS Version: ") + systemVersion + QStringLiteral("\nApp Version: ") +
+           appVersion.value_or(QStringLiteral("Unknown App Version")) + QStringLiteral("\nRegion: ") +
+           region.value_or(QStringLiteral("Unknown Region"));
 }
 
 QString SettingsView::percentEncodeQuery(const QString& text)
@@ -183,8 +202,8 @@ QString SettingsView::percentEncodeQuery(const QString& text)
     QString encoded;
     for (const char byte : text.toUtf8()) {
         const auto c = static_cast<unsigned char>(byte);
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                          || allowed.contains(static_cast<char>(c));
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          allowed.contains(static_cast<char>(c));
         if (keep)
             encoded += QLatin1Char(static_cast<char>(c));
         else
@@ -197,10 +216,10 @@ QString SettingsView::supportMailLink()
 {
     const QString deviceId = UUIDHelper().getUniqueDeviceIdentifier();
     const QString pushToken = UserHelper::shared().pushToken();
-    const QString body = supportMailBody(deviceId, pushToken, BundleInfo::systemVersion(), BundleInfo::shortVersion(),
-                                         currentRegion());
-    return QStringLiteral("mailto:") + AppConfig::current().supportEmail + QStringLiteral("?subject=")
-           + percentEncodeQuery(kSupportSubject) + QStringLiteral("&body=") + percentEncodeQuery(body);
+    const QString body = supportMailBody(deviceId, pushToken, BundleInfo::systemVersion(),
+                                         BundleInfo::shortVersion(), currentRegion());
+    return QStringLiteral("mailto:") + AppConfig::current().supportEmail + QStringLiteral("?subject=") +
+           percentEncodeQuery(kSupportSubject) + QStringLiteral("&body=") + percentEncodeQuery(body);
 }
 
 void SettingsView::composeSupportMail()

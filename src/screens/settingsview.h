@@ -31,7 +31,7 @@ public:
         QString action;
     };
     struct Section {
-        QString header; // a localisation key
+        QString header;  // a localisation key
         QList<Row> rows; // action rows; the other-apps section lists myApps instead
     };
     static QList<Section> sectionList();
@@ -58,8 +58,9 @@ public:
     static QString supportMailLink();
 
     // The support mail's body lines; `region` empty when the locale has none.
-    static QString supportMailBody(const QString& deviceId, const QString& pushToken, const QString& systemVersion,
-                                   const std::optional<QString>& appVersion, const std::optional<QString>& region);
+    static QString supportMailBody(const QString& deviceId, const QString& pushToken,
+                                   const QString& systemVersion, const std::optional<QString>& appVersion,
+                                   const std::optional<QString>& region);
     // Percent-encoding with the characters a URL query may hold left as they are.
     static QString percentEncodeQuery(const QString& text);
     // The region of the user's locale, when it has one.

@@ -38,8 +38,7 @@ SplashServices SplashServices::live()
 SplashView::SplashView(SplashServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-{
-}
+{}
 
 QString SplashView::routedContent() const
 {
@@ -86,7 +85,10 @@ void SplashView::decide(const std::function<void()>& changes)
         publishRoute(m_pendingRoute, m_pendingInsertionAnimated, m_pendingRemovalAnimated.value_or(false));
 }
 
-void SplashView::refreshRoute() { updateRoute(false); }
+void SplashView::refreshRoute()
+{
+    updateRoute(false);
+}
 
 void SplashView::setIsActive(bool value, bool animated)
 {
@@ -106,7 +108,10 @@ void SplashView::setShowMaintenanceView(bool value, bool animated)
     updateRoute(animated);
 }
 
-bool SplashView::maintenanceFlag() const { return m_services.remoteFlag(kShowMaintenanceMode); }
+bool SplashView::maintenanceFlag() const
+{
+    return m_services.remoteFlag(kShowMaintenanceMode);
+}
 
 void SplashView::onLaunchAppear()
 {
@@ -179,4 +184,7 @@ QString SplashView::trackingStatusLine(int status)
     }
 }
 
-void SplashView::printTrackingAuthorizationStatus(int status) { Console::print(trackingStatusLine(status)); }
+void SplashView::printTrackingAuthorizationStatus(int status)
+{
+    Console::print(trackingStatusLine(status));
+}

@@ -47,7 +47,8 @@ QByteArray deflateWith(const QByteArray& data, int windowBits)
 {
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))), Qt::Uninitialized);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))),
+                   Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     stream.avail_in = static_cast<uInt>(data.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -73,7 +74,8 @@ std::optional<QByteArray> decodeBrotli(const QByteArray& data)
     while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
         size_t availableOut = sizeof chunk;
         uint8_t* nextOut = chunk;
-        result = BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
+        result =
+            BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
         out.append(reinterpret_cast<const char*>(chunk), static_cast<qsizetype>(sizeof chunk - availableOut));
     }
     BrotliDecoderDestroyInstance(state);
@@ -116,15 +118,22 @@ QByteArray encodeBrotli(const QByteArray& data)
         size = static_cast<size_t>(data.size()) + 1024;
     QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
     if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               static_cast<size_t>(data.size()), reinterpret_cast<const uint8_t*>(data.constData()),
-                               &size, reinterpret_cast<uint8_t*>(out.data())))
+                               static_cast<size_t>(data.size()),
+                               reinterpret_cast<const uint8_t*>(data.constData()), &size,
+                               reinterpret_cast<uint8_t*>(out.data())))
         return {};
     out.resize(static_cast<qsizetype>(size));
     return out;
 }
 
-QByteArray encodeGzip(const QByteArray& data) { return deflateWith(data, gzipWindow); }
+QByteArray encodeGzip(const QByteArray& data)
+{
+    return deflateWith(data, gzipWindow);
+}
 
-QByteArray encodeDeflate(const QByteArray& data) { return deflateWith(data, 15); }
+QByteArray encodeDeflate(const QByteArray& data)
+{
+    return deflateWith(data, 15);
+}
 
 } // namespace ContentDecoding

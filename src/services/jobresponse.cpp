@@ -50,13 +50,15 @@ std::variant<JobResponse, JobResponse::DecodingError> JobResponse::decode(const 
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return DecodingError{QStringLiteral("The data couldn't be read because it isn't in the correct format "
-                                            "(%1 at offset %2).")
-                                 .arg(parseError.errorString())
-                                 .arg(parseError.offset)};
+        return DecodingError{
+            QStringLiteral("The data couldn't be read because it isn't in the correct format "
+                           "(%1 at offset %2).")
+                .arg(parseError.errorString())
+                .arg(parseError.offset)};
     if (!document.isObject())
-        return DecodingError{QStringLiteral("The data couldn't be read because it isn't in the correct format "
-                                            "(expected a JSON object at the top level).")};
+        return DecodingError{
+            QStringLiteral("The data couldn't be read because it isn't in the correct format "
+                           "(expected a JSON object at the top level).")};
 
     const QJsonObject object = document.object();
     JobResponse record;
@@ -66,19 +68,22 @@ std::variant<JobResponse, JobResponse::DecodingError> JobResponse::decode(const 
         if (member.required) {
             if (value.isUndefined())
                 return DecodingError{
-                    QStringLiteral("The data couldn't be read because it is missing (no value for \"%1\").").arg(name)};
+                    QStringLiteral("The data couldn't be read because it is missing (no value for \"%1\").")
+                        .arg(name)};
             if (!value.isString())
-                return DecodingError{QStringLiteral("The data couldn't be read because it isn't in the correct "
-                                                    "format (\"%1\" is %2, expected a string).")
-                                         .arg(name, typeName(value))};
+                return DecodingError{
+                    QStringLiteral("The data couldn't be read because it isn't in the correct "
+                                   "format (\"%1\" is %2, expected a string).")
+                        .arg(name, typeName(value))};
             record.*member.required = value.toString();
         } else {
             if (value.isUndefined() || value.isNull())
                 continue;
             if (!value.isString())
-                return DecodingError{QStringLiteral("The data couldn't be read because it isn't in the correct "
-                                                    "format (\"%1\" is %2, expected a string).")
-                                         .arg(name, typeName(value))};
+                return DecodingError{
+                    QStringLiteral("The data couldn't be read because it isn't in the correct "
+                                   "format (\"%1\" is %2, expected a string).")
+                        .arg(name, typeName(value))};
             record.*member.optional = value.toString();
         }
     }

@@ -11,16 +11,15 @@ const QByteArray crlf = QByteArrayLiteral("\r\n");
 
 MultipartForm::MultipartForm(QByteArray boundary)
     : m_boundary(std::move(boundary))
-{
-}
+{}
 
 QByteArray MultipartForm::randomBoundary()
 {
     auto* random = QRandomGenerator::system();
     const quint32 first = random->generate();
     const quint32 second = random->generate();
-    return boundaryPrefix() + QByteArray::number(first, 16).rightJustified(8, '0')
-           + QByteArray::number(second, 16).rightJustified(8, '0');
+    return boundaryPrefix() + QByteArray::number(first, 16).rightJustified(8, '0') +
+           QByteArray::number(second, 16).rightJustified(8, '0');
 }
 
 void MultipartForm::append(const QByteArray& content, const QByteArray& name, const QByteArray& fileName,
@@ -41,9 +40,15 @@ void MultipartForm::append(const QByteArray& content, const QByteArray& name, co
     m_parts.append({head, content});
 }
 
-QByteArray MultipartForm::contentType() const { return "multipart/form-data; boundary=" + m_boundary; }
+QByteArray MultipartForm::contentType() const
+{
+    return "multipart/form-data; boundary=" + m_boundary;
+}
 
-QByteArray MultipartForm::tail() const { return crlf + "--" + m_boundary + "--" + crlf; }
+QByteArray MultipartForm::tail() const
+{
+    return crlf + "--" + m_boundary + "--" + crlf;
+}
 
 qint64 MultipartForm::contentLength() const
 {
@@ -96,7 +101,10 @@ std::unique_ptr<EncodedForm> EncodedForm::make(const MultipartForm& form, qint64
 
 EncodedForm::~EncodedForm() = default;
 
-QString EncodedForm::filePath() const { return m_file ? m_file->fileName() : QString(); }
+QString EncodedForm::filePath() const
+{
+    return m_file ? m_file->fileName() : QString();
+}
 
 QIODevice* EncodedForm::device()
 {

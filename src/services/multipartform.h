@@ -55,7 +55,7 @@ public:
     ~EncodedForm();
 
     [[nodiscard]] bool isInFile() const { return m_file != nullptr; }
-    [[nodiscard]] QString filePath() const;   // empty when in memory
+    [[nodiscard]] QString filePath() const;                         // empty when in memory
     [[nodiscard]] const QByteArray& data() const { return m_data; } // empty when in a file
     [[nodiscard]] qint64 size() const { return m_size; }
     // The body as a device for the network layer, positioned at the start.

@@ -28,7 +28,10 @@ namespace {
 
 const QByteArray httpClientProductToken = QByteArrayLiteral("LumivexHTTP/1.0");
 
-QString orUnknown(const QString& value) { return value.isEmpty() ? QStringLiteral("Unknown") : value; }
+QString orUnknown(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("Unknown") : value;
+}
 
 // The description of the pin error as the service's dashboards have always shown it:
 // a URL error "server certificate untrusted" (-1202) without further information.
@@ -47,7 +50,8 @@ NetworkError transportFailure(const QString& why)
 
 NetworkError trustFailure(const QString& reason)
 {
-    return failure(NetworkError::Kind::Trust, QStringLiteral("Server trust evaluation failed due to reason: ") + reason);
+    return failure(NetworkError::Kind::Trust,
+                   QStringLiteral("Server trust evaluation failed due to reason: ") + reason);
 }
 
 // Qt reports answers with status 4xx/5xx as errors of these kinds; they are answers,
@@ -56,16 +60,16 @@ NetworkError trustFailure(const QString& reason)
 bool isAnswerError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499)
-           || error == QNetworkReply::ProtocolInvalidOperationError
-           || error == QNetworkReply::ProxyAuthenticationRequiredError;
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError ||
+           error == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
 } // namespace
 
 struct NetworkManager::Exchange {
     JobCompletion completion;
-    std::unique_ptr<EncodedForm> body;  // kept until the answer arrives; removes its file
+    std::unique_ptr<EncodedForm> body;   // kept until the answer arrives; removes its file
     std::optional<NetworkError> refusal; // set when the connection was cut on purpose
     bool timedOut = false;
 };
@@ -92,11 +96,15 @@ NetworkManager::NetworkManager(AppConfig config)
     m_session->setStrictTransportSecurityEnabled(false);
 }
 
-NetworkManager::~NetworkManager() { delete m_session; }
+NetworkManager::~NetworkManager()
+{
+    delete m_session;
+}
 
 QUrl NetworkManager::generateUrl() const
 {
-    return QUrl(m_config.serviceBaseUrl.toString(QUrl::FullyEncoded) + QStringLiteral("/generate"), QUrl::StrictMode);
+    return QUrl(m_config.serviceBaseUrl.toString(QUrl::FullyEncoded) + QStringLiteral("/generate"),
+                QUrl::StrictMode);
 }
 
 std::optional<QUrl> NetworkManager::jobStatusUrl(const QString& jobId) const
@@ -115,27 +123,31 @@ std::optional<QUrl> NetworkManager::jobStatusUrl(const QString& jobId) const
             return std::nullopt; // no UTF-8 form
     }
     const QByteArray segment = QUrl::toPercentEncoding(jobId);
-    const QUrl url(m_config.serviceBaseUrl.toString(QUrl::FullyEncoded) + QStringLiteral("/generate/")
-                       + QString::fromLatin1(segment),
+    const QUrl url(m_config.serviceBaseUrl.toString(QUrl::FullyEncoded) + QStringLiteral("/generate/") +
+                       QString::fromLatin1(segment),
                    QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     return url;
 }
 
-QByteArray NetworkManager::acceptLanguage() { return acceptLanguage(QLocale().uiLanguages()); }
+QByteArray NetworkManager::acceptLanguage()
+{
+    return acceptLanguage(QLocale().uiLanguages());
+}
 
 QByteArray NetworkManager::acceptLanguage(const QStringList& preferredLanguages)
 {
     QStringList languages;
     for (const QString& language : preferredLanguages) {
         // The C locale names no language a server could use.
-        if (language == QLatin1String("C") || language == QLatin1String("POSIX") || languages.contains(language))
+        if (language == QLatin1String("C") || language == QLatin1String("POSIX") ||
+            languages.contains(language))
             continue;
         // Qt lists "de-Latn-CH" before "de-CH"; servers know the form without the script.
         const QStringList subtags = language.split(QLatin1Char('-'));
-        if (subtags.size() == 3 && subtags[1].size() == 4
-            && preferredLanguages.contains(subtags[0] + QLatin1Char('-') + subtags[2]))
+        if (subtags.size() == 3 && subtags[1].size() == 4 &&
+            preferredLanguages.contains(subtags[0] + QLatin1Char('-') + subtags[2]))
             continue;
         languages.append(language);
     }
@@ -143,7 +155,8 @@ QByteArray NetworkManager::acceptLanguage(const QStringList& preferredLanguages)
         languages.append(QStringLiteral("en"));
     QStringList items;
     for (qsizetype i = 0; i < languages.size() && i < 6; ++i)
-        items.append(languages[i] + QStringLiteral(";q=") + QString::number(1.0 - 0.1 * static_cast<double>(i), 'f', 1));
+        items.append(languages[i] + QStringLiteral(";q=") +
+                     QString::number(1.0 - 0.1 * static_cast<double>(i), 'f', 1));
     return items.join(QStringLiteral(", ")).toUtf8();
 }
 
@@ -154,9 +167,10 @@ QByteArray NetworkManager::userAgent()
         executable = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
     // The system's own name and version: "iOS 17.2.1" on iOS, "Linux 6.1.0" on a desktop.
     const QString system = BundleInfo::systemName() + QLatin1Char(' ') + BundleInfo::systemVersion();
-    const QString product = QStringLiteral("%1/%2 (%3; build:%4; %5) ")
-                                .arg(orUnknown(executable), orUnknown(BundleInfo::shortVersion()),
-                                     orUnknown(BundleInfo::bundleIdentifier()), orUnknown(BundleInfo::buildNumber()), system);
+    const QString product =
+        QStringLiteral("%1/%2 (%3; build:%4; %5) ")
+            .arg(orUnknown(executable), orUnknown(BundleInfo::shortVersion()),
+                 orUnknown(BundleInfo::bundleIdentifier()), orUnknown(BundleInfo::buildNumber()), system);
     return product.toUtf8() + httpClientProductToken;
 }
 
@@ -216,7 +230,8 @@ QNetworkRequest NetworkManager::makeRequest(const QUrl& url, bool forJobStatus) 
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     return request;
 }
 
@@ -229,7 +244,8 @@ void NetworkManager::appendGenerateForm(MultipartForm& form, bool isJpeg, const 
     form.append(isJpeg ? QByteArrayLiteral("jpeg") : QByteArrayLiteral("png"), "output_format");
 }
 
-void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, qint64 mode, JobCompletion completion)
+void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, qint64 mode,
+                                   JobCompletion completion)
 {
     const QUrl url = generateUrl();
     if (!url.isValid() || url.host().isEmpty())
@@ -248,8 +264,10 @@ void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, qin
     exchange->body = EncodedForm::make(form, m_fileThreshold, &error);
     if (!exchange->body) {
         // Nothing can be sent; the caller still hears of it once, as for any failed request.
-        const JobResult result = transportFailure(QStringLiteral("The upload could not be prepared: ") + error);
-        MainQueue::async([result, completion = exchange->completion] { handleJobResponse(result, completion); });
+        const JobResult result =
+            transportFailure(QStringLiteral("The upload could not be prepared: ") + error);
+        MainQueue::async(
+            [result, completion = exchange->completion] { handleJobResponse(result, completion); });
         return;
     }
     if (m_formObserver)
@@ -268,7 +286,8 @@ void NetworkManager::checkJobStatus(const QString& jobId, JobCompletion completi
     send(makeRequest(*url, true), "GET", std::move(exchange));
 }
 
-void NetworkManager::send(QNetworkRequest request, const QByteArray& method, std::shared_ptr<Exchange> exchange)
+void NetworkManager::send(QNetworkRequest request, const QByteArray& method,
+                          std::shared_ptr<Exchange> exchange)
 {
     const QString serviceHost = m_config.serviceBaseUrl.host();
     QNetworkReply* reply = nullptr;
@@ -282,26 +301,28 @@ void NetworkManager::send(QNetworkRequest request, const QByteArray& method, std
 
     // Qt reports the finished handshake before it writes any byte of the request, so a
     // server with another key receives nothing.
-    QObject::connect(reply, &QNetworkReply::encrypted, reply,
-                     [reply, exchange, evaluator = m_evaluator, serviceHost] {
-                         const QSslCertificate leaf = reply->sslConfiguration().peerCertificate();
-                         if (evaluator.evaluate(leaf, serviceHost))
-                             return;
-                         exchange->refusal = trustFailure(QStringLiteral("Custom trust evaluation failed with error: ")
-                                                          + pinErrorDescription);
-                         reply->abort();
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::encrypted, reply, [reply, exchange, evaluator = m_evaluator, serviceHost] {
+            const QSslCertificate leaf = reply->sslConfiguration().peerCertificate();
+            if (evaluator.evaluate(leaf, serviceHost))
+                return;
+            exchange->refusal = trustFailure(QStringLiteral("Custom trust evaluation failed with error: ") +
+                                             pinErrorDescription);
+            reply->abort();
+        });
     // Only the service host has an evaluator; a redirect anywhere else is refused.
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, exchange, serviceHost](const QUrl& target) {
-        if (target.scheme() == QLatin1String("https") && target.host().compare(serviceHost, Qt::CaseInsensitive) == 0) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        exchange->refusal = trustFailure(QStringLiteral("No trust evaluator exists for host ")
-                                         + (target.host().isEmpty() ? target.toString() : target.host())
-                                         + QStringLiteral("."));
-        reply->abort();
-    });
+    QObject::connect(
+        reply, &QNetworkReply::redirected, reply, [reply, exchange, serviceHost](const QUrl& target) {
+            if (target.scheme() == QLatin1String("https") &&
+                target.host().compare(serviceHost, Qt::CaseInsensitive) == 0) {
+                emit reply->redirectAllowed();
+                return;
+            }
+            exchange->refusal = trustFailure(QStringLiteral("No trust evaluator exists for host ") +
+                                             (target.host().isEmpty() ? target.toString() : target.host()) +
+                                             QStringLiteral("."));
+            reply->abort();
+        });
     // An idle time-out, as the platform's URL loading has: every byte that moves restarts it.
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);
@@ -327,26 +348,31 @@ void NetworkManager::send(QNetworkRequest request, const QByteArray& method, std
             const int status = statusAttribute.toInt();
             if (status < 200 || status > 299)
                 return failure(NetworkError::Kind::RejectedStatus,
-                               QStringLiteral("Response status code was unacceptable: %1.").arg(status), status);
+                               QStringLiteral("Response status code was unacceptable: %1.").arg(status),
+                               status);
             const QByteArray raw = reply->readAll();
             const QByteArray coding = reply->rawHeader("Content-Encoding");
             const std::optional<QByteArray> body = raw.isEmpty() ? raw : ContentDecoding::decode(raw, coding);
             if (!body)
-                return transportFailure(QStringLiteral("The answer's content (encoded as \"%1\") could not be decoded.")
-                                            .arg(QString::fromLatin1(coding)));
+                return transportFailure(
+                    QStringLiteral("The answer's content (encoded as \"%1\") could not be decoded.")
+                        .arg(QString::fromLatin1(coding)));
             if (body->isEmpty()) {
                 if (status == 204 || status == 205)
-                    return failure(NetworkError::Kind::EmptyBody,
-                                   QStringLiteral("Empty response could not be serialized to type: JobResponse."),
-                                   status);
-                return failure(NetworkError::Kind::EmptyBody,
-                               QStringLiteral("Response could not be serialized, input data was nil or zero length."),
-                               status);
+                    return failure(
+                        NetworkError::Kind::EmptyBody,
+                        QStringLiteral("Empty response could not be serialized to type: JobResponse."),
+                        status);
+                return failure(
+                    NetworkError::Kind::EmptyBody,
+                    QStringLiteral("Response could not be serialized, input data was nil or zero length."),
+                    status);
             }
             auto decoded = JobResponse::decode(*body);
             if (auto* error = std::get_if<JobResponse::DecodingError>(&decoded))
                 return failure(NetworkError::Kind::Decoding,
-                               QStringLiteral("Response could not be decoded because of error:\n") + error->description,
+                               QStringLiteral("Response could not be decoded because of error:\n") +
+                                   error->description,
                                status);
             return std::get<JobResponse>(decoded);
         }();
@@ -362,7 +388,8 @@ void NetworkManager::send(QNetworkRequest request, const QByteArray& method, std
 void NetworkManager::handleJobResponse(const JobResult& result, const JobCompletion& completion)
 {
     if (const auto* error = std::get_if<NetworkError>(&result)) {
-        Analytics::shared().logEvent(QStringLiteral("generate_fail"), {{QStringLiteral("error"), error->description}});
+        Analytics::shared().logEvent(QStringLiteral("generate_fail"),
+                                     {{QStringLiteral("error"), error->description}});
         if (completion)
             completion(result);
         return;
@@ -390,7 +417,8 @@ QString NetworkManager::publicKeyHash(const QSslCertificate& certificate)
                                        OSSL_PKEY_EC_POINT_CONVERSION_FORMAT_UNCOMPRESSED);
     }
     unsigned char* representation = nullptr;
-    const int length = (type == EVP_PKEY_RSA || type == EVP_PKEY_EC) ? i2d_PublicKey(key, &representation) : -1;
+    const int length =
+        (type == EVP_PKEY_RSA || type == EVP_PKEY_EC) ? i2d_PublicKey(key, &representation) : -1;
     if (length > 0) {
         const QByteArray bytes(reinterpret_cast<const char*>(representation), length);
         hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toBase64());

@@ -36,7 +36,10 @@ struct NetworkError {
     int statusCode = 0; // the answer's status code, when there was an answer
     QString description;
 
-    [[nodiscard]] bool isRejectedStatus(int code) const { return kind == Kind::RejectedStatus && statusCode == code; }
+    [[nodiscard]] bool isRejectedStatus(int code) const
+    {
+        return kind == Kind::RejectedStatus && statusCode == code;
+    }
 };
 
 using JobResult = std::variant<JobResponse, NetworkError>;

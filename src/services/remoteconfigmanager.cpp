@@ -16,8 +16,7 @@ RemoteConfigManager::RemoteConfigManager(RemoteConfigClient& client, double fetc
     : remoteConfig(client)
     , m_fetchTimeoutSeconds(fetchTimeoutSeconds)
     , m_liveness(std::make_shared<Liveness>(Liveness{this}))
-{
-}
+{}
 
 RemoteConfigManager::~RemoteConfigManager() = default;
 
@@ -31,7 +30,7 @@ void RemoteConfigManager::fetchConfig(std::function<void(bool)> completion)
 
     std::weak_ptr<Liveness> manager = m_liveness;
     remoteConfig.fetch(0, [done, timeoutItem, completion, manager](RemoteConfigFetchStatus,
-                                                                  std::optional<QString> error) mutable {
+                                                                   std::optional<QString> error) mutable {
         handleFetchResult(error, done, timeoutItem, completion, manager);
     });
 }
@@ -45,8 +44,9 @@ void RemoteConfigManager::handleFetchTimeout(const std::shared_ptr<bool>& done, 
     completion(false);
 }
 
-void RemoteConfigManager::handleFetchResult(const std::optional<QString>& error, const std::shared_ptr<bool>& done,
-                                            DispatchWorkItem& timeoutItem, const Completion& completion,
+void RemoteConfigManager::handleFetchResult(const std::optional<QString>& error,
+                                            const std::shared_ptr<bool>& done, DispatchWorkItem& timeoutItem,
+                                            const Completion& completion,
                                             const std::weak_ptr<Liveness>& manager)
 {
     if (error) {

@@ -8,13 +8,11 @@
 
 StoreReviewManager::StoreReviewManager()
     : StoreReviewManager(Environment{})
-{
-}
+{}
 
 StoreReviewManager::StoreReviewManager(Environment environment)
     : m_environment(std::move(environment))
-{
-}
+{}
 
 QDateTime StoreReviewManager::now() const
 {

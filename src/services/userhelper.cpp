@@ -10,11 +10,13 @@ UserHelper& UserHelper::shared()
 
 UserHelper::UserHelper()
     : keychain(keychainService())
-{
-}
+{}
 
 // Looked up at each use so that a replaced standard store (tests) is honoured.
-UserDefaults& UserHelper::userDefaults() const { return UserDefaults::standard(); }
+UserDefaults& UserHelper::userDefaults() const
+{
+    return UserDefaults::standard();
+}
 
 QString UserHelper::pushToken() const
 {
@@ -22,8 +24,17 @@ QString UserHelper::pushToken() const
     return stored.isFound() ? stored.value : QString();
 }
 
-void UserHelper::setPushToken(const QString& token) { (void)keychain.set(token, fcmTokenKey); }
+void UserHelper::setPushToken(const QString& token)
+{
+    (void)keychain.set(token, fcmTokenKey);
+}
 
-bool UserHelper::isOnboardingComplete() const { return userDefaults().boolean(isOnboardingCompleteKey); }
+bool UserHelper::isOnboardingComplete() const
+{
+    return userDefaults().boolean(isOnboardingCompleteKey);
+}
 
-void UserHelper::setOnboardingComplete(bool complete) { userDefaults().setBool(complete, isOnboardingCompleteKey); }
+void UserHelper::setOnboardingComplete(bool complete)
+{
+    userDefaults().setBool(complete, isOnboardingCompleteKey);
+}

@@ -6,10 +6,12 @@
 
 UUIDHelper::UUIDHelper()
     : keychain(UserHelper::keychainService())
-{
-}
+{}
 
-QString UUIDHelper::newUuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString UUIDHelper::newUuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 QString UUIDHelper::getUniqueDeviceIdentifier()
 {
@@ -22,4 +24,7 @@ QString UUIDHelper::getUniqueDeviceIdentifier()
     return fresh;
 }
 
-QString UUIDHelper::generateMessageId() { return newUuidText(); }
+QString UUIDHelper::generateMessageId()
+{
+    return newUuidText();
+}

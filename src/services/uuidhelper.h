@@ -22,5 +22,6 @@ public:
 private:
     KeychainStore keychain;
     const QString uniqueDeviceIdentifier = QStringLiteral("uniqueDeviceIdentifier");
-    const QString uniqueUserIdentifier = QStringLiteral("uniqueUserIdentifier"); // declared by the service, unused
+    const QString uniqueUserIdentifier =
+        QStringLiteral("uniqueUserIdentifier"); // declared by the service, unused
 };

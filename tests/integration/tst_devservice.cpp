@@ -46,7 +46,10 @@ Answer exchange(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& hea
     return answer;
 }
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString uuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 QSslCertificate certificateIn(const QString& path)
 {
@@ -79,7 +82,10 @@ void TestDevService::helpDescribesTheReadyLine()
     QVERIFY(help.contains("--pending-polls"));
 }
 
-void TestDevService::keyAndPinSurviveRestarts_data() { DevService::addKeyTypeRows(); }
+void TestDevService::keyAndPinSurviveRestarts_data()
+{
+    DevService::addKeyTypeRows();
+}
 
 void TestDevService::keyAndPinSurviveRestarts()
 {
@@ -93,11 +99,11 @@ void TestDevService::keyAndPinSurviveRestarts()
     QVERIFY2(service.start(options), qPrintable(service.errorString()));
     const QString pin = service.pin();
     QCOMPARE(pin, OpenSslCheck::keyPin(certificateIn(QDir(state.path()).filePath(keyType + "-cert.pem"))));
-    QCOMPARE(service.secondPin(),
-             OpenSslCheck::keyPin(certificateIn(QDir(state.path()).filePath("second-" + keyType + "-cert.pem"))));
+    QCOMPARE(service.secondPin(), OpenSslCheck::keyPin(certificateIn(
+                                      QDir(state.path()).filePath("second-" + keyType + "-cert.pem"))));
     QVERIFY(service.secondPin() != pin);
-    QCOMPARE(QFileInfo(QDir(state.path()).filePath(keyType + "-key.pem")).permissions()
-                 & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+    QCOMPARE(QFileInfo(QDir(state.path()).filePath(keyType + "-key.pem")).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther),
              QFileDevice::Permissions());
 
     service.stop();
@@ -116,8 +122,8 @@ void TestDevService::identityChecks_data()
     QTest::newRow("bad signature") << "signature" << 401 << "Invalid signature.";
     QTest::newRow("missing message id") << "missing" << 401 << "Missing header X-Message-ID.";
     QTest::newRow("other platform") << "platform" << 401 << "Unknown platform.";
-    QTest::newRow("form parts out of order") << "form" << 400
-                                             << "Expected the parts image, push_token, mode, output_format.";
+    QTest::newRow("form parts out of order")
+        << "form" << 400 << "Expected the parts image, push_token, mode, output_format.";
 }
 
 void TestDevService::identityChecks()
@@ -138,11 +144,12 @@ void TestDevService::identityChecks()
                                                        (deviceId + messageId + timeText).toUtf8());
     if (fault == QLatin1String("signature"))
         signature = OpenSslCheck::hmacSha256Base64("another key", (deviceId + messageId + timeText).toUtf8());
-    QList<QPair<QByteArray, QByteArray>> headers{{"X-Request-ID", signature.toLatin1()},
-                                                 {"X-Device-ID", deviceId.toLatin1()},
-                                                 {"X-Request-Time", timeText.toLatin1()},
-                                                 {"Platform", fault == QLatin1String("platform") ? "android" : "ios"},
-                                                 {"X-Country", "CH"}};
+    QList<QPair<QByteArray, QByteArray>> headers{
+        {"X-Request-ID", signature.toLatin1()},
+        {"X-Device-ID", deviceId.toLatin1()},
+        {"X-Request-Time", timeText.toLatin1()},
+        {"Platform", fault == QLatin1String("platform") ? "android" : "ios"},
+        {"X-Country", "CH"}};
     if (fault != QLatin1String("missing"))
         headers.append({"X-Message-ID", messageId.toLatin1()});
 
@@ -155,8 +162,8 @@ void TestDevService::identityChecks()
     }
     headers.append({"Content-Type", form.contentType()});
 
-    const Answer answer = exchange(QUrl(service.serviceBaseUrl().toString() + "/generate"), headers, "POST",
-                                   form.encode());
+    const Answer answer =
+        exchange(QUrl(service.serviceBaseUrl().toString() + "/generate"), headers, "POST", form.encode());
     QCOMPARE(answer.status, status);
     const QJsonObject body = QJsonDocument::fromJson(answer.body).object();
     if (status == 200)

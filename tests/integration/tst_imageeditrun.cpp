@@ -24,7 +24,10 @@ QImage photo(int width, int height)
     return image;
 }
 
-QJsonObject statusBody(const QString& json) { return {{"job_status", QJsonObject{{"body", json}}}}; }
+QJsonObject statusBody(const QString& json)
+{
+    return {{"job_status", QJsonObject{{"body", json}}}};
+}
 
 } // namespace
 
@@ -49,8 +52,8 @@ private:
         return s;
     }
 
-    std::unique_ptr<ImageEditView> startRun(const FilterOption& style = kAnime, QImage picture = photo(640, 480),
-                                            bool isJpeg = true)
+    std::unique_ptr<ImageEditView> startRun(const FilterOption& style = kAnime,
+                                            QImage picture = photo(640, 480), bool isJpeg = true)
     {
         auto view = std::make_unique<ImageEditView>(Image(picture), isJpeg, services());
         view->setSelectedFilter(style);
@@ -102,7 +105,8 @@ private slots:
 
         int statusRequests = 0;
         for (const QJsonObject& request : m_service.requests()) {
-            if (request.value("method").toString() == "GET" && request.value("target").toString().contains("/generate/"))
+            if (request.value("method").toString() == "GET" &&
+                request.value("target").toString().contains("/generate/"))
                 ++statusRequests;
         }
         QCOMPARE(statusRequests, 3);
@@ -132,17 +136,21 @@ private slots:
 
         QTest::newRow("job failed with a text")
             << QJsonObject{{"fail_jobs", true}, {"job_error", "face_not_detected"}, {"pending_polls", 0}}
-            << "face_not_detected" << "polling_failed";
-        QTest::newRow("job failed without a text")
-            << statusBody(R"({"job_id":"j","status":"failed"})") << "" << "polling_failed";
-        QTest::newRow("status 422") << QJsonObject{{"job_status", QJsonObject{{"status", 422}}}} << "body_not_found"
+            << "face_not_detected"
+            << "polling_failed";
+        QTest::newRow("job failed without a text") << statusBody(R"({"job_id":"j","status":"failed"})") << ""
+                                                   << "polling_failed";
+        QTest::newRow("status 422") << QJsonObject{{"job_status", QJsonObject{{"status", 422}}}}
+                                    << "body_not_found"
                                     << "polling_failed_422";
         QTest::newRow("status 500") << QJsonObject{{"job_status", QJsonObject{{"status", 500}}}}
-                                    << "generic_error_message" << "polling_failed";
+                                    << "generic_error_message"
+                                    << "polling_failed";
         QTest::newRow("undecodable status") << statusBody(R"({"job_id":)") << "generic_error_message"
                                             << "polling_failed";
         QTest::newRow("upload 422") << QJsonObject{{"generate", QJsonObject{{"status", 422}}}}
-                                    << "generic_error_message" << "generate_fail";
+                                    << "generic_error_message"
+                                    << "generate_fail";
     }
     void endingsWithAnAlert()
     {
@@ -176,7 +184,8 @@ private slots:
     {
         const QString broken = QStringLiteral("/9j/4AAQSkZJRgABAQ\nAAAQABAAD");
         const QJsonObject body{{"job_id", "j"}, {"status", "completed"}, {"base64Image", broken}};
-        m_service.setSwitches(statusBody(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))));
+        m_service.setSwitches(
+            statusBody(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))));
         auto view = startRun();
         waitForEnd(*view);
         QVERIFY(!view->showAlert());

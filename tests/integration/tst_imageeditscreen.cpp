@@ -82,7 +82,8 @@ private slots:
         window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window.setResizeMode(QQuickView::SizeRootObjectToView);
         window.resize(390, 844);
-        window.setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(static_cast<QObject*>(&view))}});
+        window.setInitialProperties(
+            {{QStringLiteral("view"), QVariant::fromValue(static_cast<QObject*>(&view))}});
         window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/ImageEditView.qml")));
         QCOMPARE(window.status(), QQuickView::Ready);
         window.show();

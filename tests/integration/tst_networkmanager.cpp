@@ -1,10 +1,10 @@
 // The service client against the local stand-in over real TLS on a free port.
 
-#include "services/networkmanager.h"
-#include "support/opensslcheck.h"
-#include "services/userhelper.h"
 #include "platform/mainqueue.h"
+#include "services/networkmanager.h"
+#include "services/userhelper.h"
 #include "support/devservice.h"
+#include "support/opensslcheck.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -42,18 +42,18 @@ QString sha256Hex(const QByteArray& data)
 }
 
 // The upload body as the service expects it, written out here rather than by our form code.
-QByteArray expectedForm(const QByteArray& boundary, const QByteArray& image, bool isJpeg, const QByteArray& token,
-                        int mode)
+QByteArray expectedForm(const QByteArray& boundary, const QByteArray& image, bool isJpeg,
+                        const QByteArray& token, int mode)
 {
     const QByteArray b = "--" + boundary;
-    return b + "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"" + (isJpeg ? "image.jpg" : "image.png")
-           + "\"\r\nContent-Type: " + (isJpeg ? "image/jpeg" : "image/png") + "\r\n\r\n" + image + "\r\n" + b
-           + "\r\nContent-Disposition: form-data; name=\"push_token\"\r\n\r\n" + token + "\r\n" + b
-           + "\r\nContent-Disposition: form-data; name=\"mode\"\r\n\r\n" + QByteArray::number(mode) + "\r\n" + b
-           + "\r\nContent-Disposition: form-data; name=\"output_format\"\r\n\r\n" + (isJpeg ? "jpeg" : "png") + "\r\n"
-           + b + "--\r\n";
+    return b + "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"" +
+           (isJpeg ? "image.jpg" : "image.png") +
+           "\"\r\nContent-Type: " + (isJpeg ? "image/jpeg" : "image/png") + "\r\n\r\n" + image + "\r\n" + b +
+           "\r\nContent-Disposition: form-data; name=\"push_token\"\r\n\r\n" + token + "\r\n" + b +
+           "\r\nContent-Disposition: form-data; name=\"mode\"\r\n\r\n" + QByteArray::number(mode) + "\r\n" +
+           b + "\r\nContent-Disposition: form-data; name=\"output_format\"\r\n\r\n" +
+           (isJpeg ? "jpeg" : "png") + "\r\n" + b + "--\r\n";
 }
-
 
 // What one request's completion saw.
 struct Outcome {
@@ -63,8 +63,14 @@ struct Outcome {
     QStringList eventsAtCompletion;
     std::optional<JobResult> result;
 
-    [[nodiscard]] const JobResponse* response() const { return result ? std::get_if<JobResponse>(&*result) : nullptr; }
-    [[nodiscard]] const NetworkError* error() const { return result ? std::get_if<NetworkError>(&*result) : nullptr; }
+    [[nodiscard]] const JobResponse* response() const
+    {
+        return result ? std::get_if<JobResponse>(&*result) : nullptr;
+    }
+    [[nodiscard]] const NetworkError* error() const
+    {
+        return result ? std::get_if<NetworkError>(&*result) : nullptr;
+    }
 };
 
 } // namespace
@@ -110,7 +116,10 @@ private:
     std::shared_ptr<RecordingAnalytics> m_analytics;
     qsizetype m_requestsBefore = 0;
     // What the shared service received since this test function began.
-    [[nodiscard]] QList<QJsonObject> newRequests() const { return m_service.requests().mid(m_requestsBefore); }
+    [[nodiscard]] QList<QJsonObject> newRequests() const
+    {
+        return m_service.requests().mid(m_requestsBefore);
+    }
 };
 
 void TestNetworkManager::initTestCase()
@@ -162,7 +171,8 @@ Outcome TestNetworkManager::run(const std::function<void(JobCompletion)>& start)
 
 QString TestNetworkManager::uploadJob(NetworkManager& manager)
 {
-    const Outcome outcome = run([&](JobCompletion done) { manager.generateImage(picture("JPEG"), true, 1, done); });
+    const Outcome outcome =
+        run([&](JobCompletion done) { manager.generateImage(picture("JPEG"), true, 1, done); });
     m_analytics->clear();
     return outcome.response() ? outcome.response()->jobId : QString();
 }
@@ -186,7 +196,8 @@ void TestNetworkManager::uploadOnTheWire()
         UserHelper::shared().setPushToken(pushToken);
     const QByteArray image = picture(isJpeg ? "JPEG" : "PNG");
 
-    const Outcome outcome = run([&](JobCompletion done) { manager().generateImage(image, isJpeg, mode, done); });
+    const Outcome outcome =
+        run([&](JobCompletion done) { manager().generateImage(image, isJpeg, mode, done); });
     QCOMPARE(outcome.calls, 1);
     QVERIFY(outcome.onMainThread);
     QVERIFY(outcome.afterReturn);
@@ -203,9 +214,12 @@ void TestNetworkManager::uploadOnTheWire()
     QCOMPARE(request.value("target").toString(), QStringLiteral("/api/lumivex/v1/generate"));
     const QJsonObject form = request.value("form").toObject();
     const QByteArray boundary = form.value("boundary").toString().toLatin1();
-    QVERIFY2(QRegularExpression(QStringLiteral("^lumivex\\.boundary\\.[0-9a-f]{16}$")).match(QString::fromLatin1(boundary)).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^lumivex\\.boundary\\.[0-9a-f]{16}$"))
+                 .match(QString::fromLatin1(boundary))
+                 .hasMatch(),
              boundary.constData());
-    QCOMPARE(DevService::header(request, "Content-Type"), QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(boundary));
+    QCOMPARE(DevService::header(request, "Content-Type"),
+             QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(boundary));
     QCOMPARE(request.value("body_sha256").toString(),
              sha256Hex(expectedForm(boundary, image, isJpeg, pushToken.toUtf8(), mode)));
     QCOMPARE(form.value("push_token").toString(), pushToken);
@@ -216,11 +230,13 @@ void TestNetworkManager::uploadOnTheWire()
     const QString time = DevService::header(request, "X-Request-Time");
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{13}$")).match(time).hasMatch());
     QCOMPARE(DevService::header(request, "X-Request-ID").toLatin1(),
-             OpenSslCheck::hmacSha256Base64(TestConfig::signingKey().toUtf8(), (deviceId + messageId + time).toUtf8()));
+             OpenSslCheck::hmacSha256Base64(TestConfig::signingKey().toUtf8(),
+                                            (deviceId + messageId + time).toUtf8()));
     QCOMPARE(deviceId.size(), 36);
     QCOMPARE(DevService::header(request, "Platform"), QStringLiteral("ios"));
     QCOMPARE(DevService::header(request, "X-Country").toLatin1(), NetworkManager::countryCode());
-    QCOMPARE(DevService::header(request, "Accept-Encoding"), QStringLiteral("br;q=1.0, gzip;q=0.9, deflate;q=0.8"));
+    QCOMPARE(DevService::header(request, "Accept-Encoding"),
+             QStringLiteral("br;q=1.0, gzip;q=0.9, deflate;q=0.8"));
     QCOMPARE(DevService::header(request, "Accept-Language").toUtf8(), NetworkManager::acceptLanguage());
     QCOMPARE(DevService::header(request, "User-Agent").toUtf8(), NetworkManager::userAgent());
     // Each header name goes out once.
@@ -248,7 +264,8 @@ void TestNetworkManager::jobRunsToCompletion()
             QCOMPARE(status.response()->jobId, jobId);
             states.append(status.response()->status);
             if (status.response()->status == QLatin1String("completed")) {
-                const QByteArray bytes = QByteArray::fromBase64(status.response()->base64Image.value_or(QString()).toLatin1());
+                const QByteArray bytes =
+                    QByteArray::fromBase64(status.response()->base64Image.value_or(QString()).toLatin1());
                 QVERIFY(!QImage::fromData(bytes, "JPEG").isNull());
                 pictures.append(status.response()->base64Image.value());
             }
@@ -299,25 +316,27 @@ void TestNetworkManager::answers_data()
                                << "Empty response could not be serialized to type: JobResponse.";
     QTest::newRow("200 empty") << QJsonObject{{"body", ""}} << false << K::EmptyBody << 200
                                << "Response could not be serialized, input data was nil or zero length.";
-    QTest::newRow("422, body not read") << QJsonObject{{"status", 422}, {"body", "not json"}} << false
-                                        << K::RejectedStatus << 422 << "Response status code was unacceptable: 422.";
+    QTest::newRow("422, body not read")
+        << QJsonObject{{"status", 422}, {"body", "not json"}} << false << K::RejectedStatus << 422
+        << "Response status code was unacceptable: 422.";
     QTest::newRow("500 with a record") << QJsonObject{{"status", 500}} << false << K::RejectedStatus << 500
                                        << "Response status code was unacceptable: 500.";
     // Statuses the HTTP stack files under its own error kinds are still answers.
     for (const int status : {400, 401, 403, 404, 407, 418, 503})
-        QTest::addRow("%d with a record", status) << QJsonObject{{"status", status}} << false << K::RejectedStatus
-                                                  << status
-                                                  << QStringLiteral("Response status code was unacceptable: %1.").arg(status);
-    QTest::newRow("partial JSON") << QJsonObject{{"body", "{\"job_id\":\"1\",\"sta"}} << false << K::Decoding << 200
-                                  << "Response could not be decoded because of error:\n";
-    QTest::newRow("no status member") << QJsonObject{{"body", "{\"job_id\":\"1\"}"}} << false << K::Decoding << 200
-                                      << "Response could not be decoded because of error:\n";
-    QTest::newRow("gzip of bad JSON") << QJsonObject{{"body", "[]"}, {"encoding", "gzip"}} << false << K::Decoding
+        QTest::addRow("%d with a record", status)
+            << QJsonObject{{"status", status}} << false << K::RejectedStatus << status
+            << QStringLiteral("Response status code was unacceptable: %1.").arg(status);
+    QTest::newRow("partial JSON") << QJsonObject{{"body", "{\"job_id\":\"1\",\"sta"}} << false << K::Decoding
+                                  << 200 << "Response could not be decoded because of error:\n";
+    QTest::newRow("no status member") << QJsonObject{{"body", "{\"job_id\":\"1\"}"}} << false << K::Decoding
                                       << 200 << "Response could not be decoded because of error:\n";
+    QTest::newRow("gzip of bad JSON")
+        << QJsonObject{{"body", "[]"}, {"encoding", "gzip"}} << false << K::Decoding << 200
+        << "Response could not be decoded because of error:\n";
     QTest::newRow("damaged coding") << QJsonObject{{"encoding", "x-damaged"}} << false << K::Transport << 0
                                     << "URLSessionTask failed with error: ";
-    QTest::newRow("connection dropped") << QJsonObject{{"drop", true}} << false << K::Transport << 0
-                                        << "URLSessionTask failed with error: ";
+    QTest::newRow("connection dropped")
+        << QJsonObject{{"drop", true}} << false << K::Transport << 0 << "URLSessionTask failed with error: ";
 }
 
 void TestNetworkManager::answers()
@@ -390,13 +409,18 @@ void TestNetworkManager::redirects()
     }
     QVERIFY(outcome.error());
     QCOMPARE(outcome.error()->kind, NetworkError::Kind::Trust);
-    QCOMPARE(outcome.error()->description,
-             QStringLiteral("Server trust evaluation failed due to reason: No trust evaluator exists for host localhost."));
+    QCOMPARE(
+        outcome.error()->description,
+        QStringLiteral(
+            "Server trust evaluation failed due to reason: No trust evaluator exists for host localhost."));
     QCOMPARE(requests.size(), 2); // the upload and the redirected status request, nothing at the other host
     QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("generate_fail")});
 }
 
-void TestNetworkManager::pinMatches_data() { DevService::addKeyTypeRows(); }
+void TestNetworkManager::pinMatches_data()
+{
+    DevService::addKeyTypeRows();
+}
 
 void TestNetworkManager::pinMatches()
 {
@@ -406,7 +430,8 @@ void TestNetworkManager::pinMatches()
     options.keyType = keyType;
     QVERIFY2(service.start(options), qPrintable(service.errorString()));
     NetworkManager manager(service.config());
-    const Outcome outcome = run([&](JobCompletion done) { manager.generateImage(picture("JPEG"), true, 2, done); });
+    const Outcome outcome =
+        run([&](JobCompletion done) { manager.generateImage(picture("JPEG"), true, 2, done); });
     QVERIFY(outcome.response());
     QCOMPARE(service.requests().size(), 1);
 }
@@ -444,8 +469,9 @@ void TestNetworkManager::pinMismatchSendsNothing()
     QVERIFY(outcome.error());
     QCOMPARE(outcome.error()->kind, NetworkError::Kind::Trust);
     QCOMPARE(outcome.error()->description,
-             QString::fromUtf8("Server trust evaluation failed due to reason: Custom trust evaluation failed with "
-                               "error: The operation couldn\u2019t be completed. (NSURLErrorDomain error -1202.)"));
+             QString::fromUtf8(
+                 "Server trust evaluation failed due to reason: Custom trust evaluation failed with "
+                 "error: The operation couldn\u2019t be completed. (NSURLErrorDomain error -1202.)"));
     QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("generate_fail")});
     QCOMPARE(service.requests().size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!service.closedConnections().isEmpty(), 30'000);
@@ -457,11 +483,16 @@ void TestNetworkManager::reservedCharactersInJobId_data()
 {
     QTest::addColumn<QString>("jobId");
     QTest::addColumn<QString>("target");
-    QTest::newRow("slash") << "a/b" << "/api/lumivex/v1/generate/a%2Fb";
-    QTest::newRow("query") << "j?admin=1" << "/api/lumivex/v1/generate/j%3Fadmin%3D1";
-    QTest::newRow("fragment") << "j#x" << "/api/lumivex/v1/generate/j%23x";
-    QTest::newRow("climbs up") << "../../remote-config" << "/api/lumivex/v1/generate/..%2F..%2Fremote-config";
-    QTest::newRow("non-ASCII and space") << QString::fromUtf8("bild \u00fc") << "/api/lumivex/v1/generate/bild%20%C3%BC";
+    QTest::newRow("slash") << "a/b"
+                           << "/api/lumivex/v1/generate/a%2Fb";
+    QTest::newRow("query") << "j?admin=1"
+                           << "/api/lumivex/v1/generate/j%3Fadmin%3D1";
+    QTest::newRow("fragment") << "j#x"
+                              << "/api/lumivex/v1/generate/j%23x";
+    QTest::newRow("climbs up") << "../../remote-config"
+                               << "/api/lumivex/v1/generate/..%2F..%2Fremote-config";
+    QTest::newRow("non-ASCII and space")
+        << QString::fromUtf8("bild \u00fc") << "/api/lumivex/v1/generate/bild%20%C3%BC";
 }
 
 void TestNetworkManager::reservedCharactersInJobId()
@@ -525,7 +556,8 @@ void TestNetworkManager::requestsTimeOut()
     QCOMPARE(outcome.calls, 1);
     QVERIFY(outcome.error());
     QCOMPARE(outcome.error()->kind, NetworkError::Kind::Transport);
-    QCOMPARE(outcome.error()->description, QStringLiteral("URLSessionTask failed with error: The request timed out."));
+    QCOMPARE(outcome.error()->description,
+             QStringLiteral("URLSessionTask failed with error: The request timed out."));
     QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("generate_fail")});
 }
 
@@ -534,7 +566,8 @@ void TestNetworkManager::wrongSigningKeyIsRejected()
     AppConfig config = m_service.config();
     config.signingKey = QString(64, QLatin1Char('0'));
     NetworkManager manager(config);
-    const Outcome outcome = run([&](JobCompletion done) { manager.generateImage(picture("JPEG"), true, 1, done); });
+    const Outcome outcome =
+        run([&](JobCompletion done) { manager.generateImage(picture("JPEG"), true, 1, done); });
     QVERIFY(outcome.error());
     QVERIFY(outcome.error()->isRejectedStatus(401));
     QCOMPARE(newRequests().last().value("status").toInt(), 401);

@@ -52,9 +52,10 @@ void TestRemoteConfigHttps::pinnedServerDeliversTheDocument()
 {
     m_server.setAnswer(200, R"({"show_maintenance_mode": "YES", "app_rating_show_frequency": "7"})");
     const int before = m_server.requests().size();
-    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
-                                  m_server.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
-                              {});
+    RemoteConfigClient client(
+        std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config"),
+                                                     TlsPin::publicKeyHash(m_server.certificate())),
+        {});
     const FetchOutcome result = fetchAndWait(client);
     QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
     QCOMPARE(result.status, RemoteConfigFetchStatus::Success);
@@ -80,9 +81,10 @@ void TestRemoteConfigHttps::serverAnswersAreCheckedOverTls()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, errorPart);
-    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
-                                  m_server.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
-                              {});
+    RemoteConfigClient client(
+        std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config"),
+                                                     TlsPin::publicKeyHash(m_server.certificate())),
+        {});
     m_server.setAnswer(200, R"({"a": "kept"})");
     QCOMPARE(fetchAndWait(client).status, RemoteConfigFetchStatus::Success);
     client.activate();
@@ -100,7 +102,8 @@ void TestRemoteConfigHttps::serverAnswersAreCheckedOverTls()
 void TestRemoteConfigHttps::selfSignedServerFailsNormalVerification()
 {
     m_server.setAnswer(200, R"({"a": "b"})");
-    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config")), {});
+    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config")),
+                              {});
     const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
     QVERIFY(result.error);
@@ -112,9 +115,10 @@ void TestRemoteConfigHttps::selfSignedServerFailsNormalVerification()
 void TestRemoteConfigHttps::wrongPinReceivesNoRequest()
 {
     m_otherServer.setAnswer(200, R"({"a": "b"})");
-    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
-                                  m_otherServer.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
-                              {});
+    RemoteConfigClient client(
+        std::make_shared<HttpsRemoteConfigTransport>(m_otherServer.url("/remote-config"),
+                                                     TlsPin::publicKeyHash(m_server.certificate())),
+        {});
     const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
     QVERIFY(result.error);
@@ -129,9 +133,10 @@ void TestRemoteConfigHttps::pinHoldsAcrossRedirects()
     m_server.setAnswer(302, {}, {"Location: " + m_otherServer.url("/remote-config").toEncoded()});
     m_otherServer.setAnswer(200, R"({"a": "b"})");
     const int otherBefore = m_otherServer.requests().size();
-    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(
-                                  m_server.url("/remote-config"), TlsPin::publicKeyHash(m_server.certificate())),
-                              {});
+    RemoteConfigClient client(
+        std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config"),
+                                                     TlsPin::publicKeyHash(m_server.certificate())),
+        {});
     const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
     QVERIFY2(result.error && result.error->contains("does not match the pinned key"),

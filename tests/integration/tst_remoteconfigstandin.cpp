@@ -27,7 +27,8 @@ private:
 
     std::shared_ptr<RemoteConfigClient> makeClient()
     {
-        auto transport = std::make_shared<HttpsRemoteConfigTransport>(m_service.config().remoteConfigUrl, m_service.pin());
+        auto transport =
+            std::make_shared<HttpsRemoteConfigTransport>(m_service.config().remoteConfigUrl, m_service.pin());
         return std::make_shared<RemoteConfigClient>(transport, QString());
     }
 

@@ -21,7 +21,8 @@ public:
     QByteArray body;
     QList<QByteArray> requestLines;
 
-    bool start(const QSslCertificate& certificate, const QSslKey& key) {
+    bool start(const QSslCertificate& certificate, const QSslKey& key)
+    {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setLocalCertificate(certificate);
         tls.setPrivateKey(key);
@@ -33,12 +34,14 @@ public:
         });
         return m_server.listen(QHostAddress::LocalHost, 0);
     }
-    [[nodiscard]] QUrl url(const QString& path) const {
+    [[nodiscard]] QUrl url(const QString& path) const
+    {
         return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
 
 private:
-    void serve(QTcpSocket* socket) {
+    void serve(QTcpSocket* socket)
+    {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto request = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
@@ -56,7 +59,8 @@ private:
     QSslServer m_server;
 };
 
-std::optional<QByteArray> lookupOnce(StoreLookupClient& client) {
+std::optional<QByteArray> lookupOnce(StoreLookupClient& client)
+{
     bool answered = false;
     std::optional<QByteArray> body;
     client.lookup([&](std::optional<QByteArray> given) {
@@ -76,7 +80,8 @@ class TestStoreLookupClient : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(m_dir.isValid());
         QProcess openssl;
         openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
@@ -93,20 +98,23 @@ private slots:
         QVERIFY(m_server.start(m_certificates.first(), key));
     }
 
-    void init() {
+    void init()
+    {
         m_server.status = "200 OK";
         m_server.body = R"({"resultCount":1,"results":[]})";
         m_server.requestLines.clear();
     }
 
-    void trustedAuthorityGetsTheAnswer() {
+    void trustedAuthorityGetsTheAnswer()
+    {
         StoreLookupClient client(m_server.url("/lookup"), m_certificates);
         QCOMPARE(lookupOnce(client), std::optional(m_server.body));
         QCOMPARE(m_server.requestLines,
                  QList<QByteArray>{"GET /lookup?bundleId=co.brimwell.lumivex HTTP/1.1"});
     }
 
-    void failuresAnswerNothing_data() {
+    void failuresAnswerNothing_data()
+    {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<QByteArray>("status");
@@ -117,7 +125,8 @@ private slots:
         QTest::newRow("oversized answer") << "https" << true << QByteArray("200 OK") << 3 * 1024 * 1024;
         QTest::newRow("plain http") << "http" << true << QByteArray("200 OK") << 10;
     }
-    void failuresAnswerNothing() {
+    void failuresAnswerNothing()
+    {
         QFETCH(QString, scheme);
         QFETCH(bool, trusted);
         QFETCH(QByteArray, status);
@@ -133,7 +142,8 @@ private slots:
     }
 
     // The whole road: activation, lookup over TLS, rules, alert.
-    void activationShowsAlertFromStore() {
+    void activationShowsAlertFromStore()
+    {
         ScopedUserDefaults defaults;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         m_server.body =

@@ -11,7 +11,10 @@
 
 DevService::DevService() = default;
 
-DevService::~DevService() { stop(); }
+DevService::~DevService()
+{
+    stop();
+}
 
 bool DevService::start(const Options& options)
 {
@@ -21,10 +24,14 @@ bool DevService::start(const Options& options)
         m_dir = std::make_unique<QTemporaryDir>();
         m_stateFolder = m_dir->path();
     }
-    QStringList arguments{QStringLiteral("--state"), m_stateFolder,
-                          QStringLiteral("--port"), QStringLiteral("0"),
-                          QStringLiteral("--key-type"), options.keyType,
-                          QStringLiteral("--pending-polls"), QString::number(options.pendingPolls),
+    QStringList arguments{QStringLiteral("--state"),
+                          m_stateFolder,
+                          QStringLiteral("--port"),
+                          QStringLiteral("0"),
+                          QStringLiteral("--key-type"),
+                          options.keyType,
+                          QStringLiteral("--pending-polls"),
+                          QString::number(options.pendingPolls),
                           QStringLiteral("--signing-key"),
                           options.signingKey.isEmpty() ? TestConfig::signingKey() : options.signingKey};
     if (options.failJobs)
@@ -41,7 +48,8 @@ bool DevService::start(const Options& options)
     const QDeadlineTimer deadline(30'000);
     while (!output.contains('\n')) {
         if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
-            m_error = QStringLiteral("devservice gave no ready line: ") + QString::fromUtf8(m_process.readAllStandardError());
+            m_error = QStringLiteral("devservice gave no ready line: ") +
+                      QString::fromUtf8(m_process.readAllStandardError());
             stop();
             return false;
         }
@@ -89,9 +97,15 @@ void DevService::stop()
     }
 }
 
-bool DevService::isRunning() const { return m_process.state() == QProcess::Running; }
+bool DevService::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
 
-QUrl DevService::baseUrl() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(m_port)); }
+QUrl DevService::baseUrl() const
+{
+    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(m_port));
+}
 
 QUrl DevService::serviceBaseUrl() const
 {
@@ -135,15 +149,18 @@ QList<QJsonObject> filtered(const QList<QJsonObject>& entries, const QString& ty
 {
     QList<QJsonObject> result;
     for (const QJsonObject& entry : entries) {
-        if (entry.value(QStringLiteral("type")).toString() == type
-            && (event.isEmpty() || entry.value(QStringLiteral("event")).toString() == event))
+        if (entry.value(QStringLiteral("type")).toString() == type &&
+            (event.isEmpty() || entry.value(QStringLiteral("event")).toString() == event))
             result.append(entry);
     }
     return result;
 }
 } // namespace
 
-QList<QJsonObject> DevService::requests() const { return filtered(log(), QStringLiteral("request")); }
+QList<QJsonObject> DevService::requests() const
+{
+    return filtered(log(), QStringLiteral("request"));
+}
 
 QList<QJsonObject> DevService::closedConnections() const
 {

@@ -21,8 +21,8 @@ public:
         QString keyType = QStringLiteral("rsa"); // "rsa" or "ec"
         int pendingPolls = 2;
         bool failJobs = false;
-        QString signingKey;                      // empty: TestConfig::signingKey()
-        QString stateFolder;                     // empty: a temporary folder of this object
+        QString signingKey;  // empty: TestConfig::signingKey()
+        QString stateFolder; // empty: a temporary folder of this object
         QStringList extraArguments;
     };
 

@@ -36,7 +36,8 @@ private:
 class RecordingNotificationCenter final : public NotificationCenter {
 public:
     explicit RecordingNotificationCenter(CallLog& log)
-        : m_log(log) {}
+        : m_log(log)
+    {}
 
     void setDelegate(NotificationCenterDelegate* delegate) override;
     [[nodiscard]] NotificationCenterDelegate* delegate() const override { return m_delegate; }
@@ -65,7 +66,8 @@ private:
 class RecordingRemoteNotifications final : public RemoteNotifications {
 public:
     explicit RecordingRemoteNotifications(CallLog& log)
-        : m_log(log) {}
+        : m_log(log)
+    {}
     void registerForRemoteNotifications(std::function<void(Outcome)> completion) override;
 
     Outcome outcome = QByteArray::fromHex("00112233445566778899aabbccddeeff");
@@ -78,7 +80,8 @@ private:
 class RecordingPushMessaging final : public PushMessaging {
 public:
     explicit RecordingPushMessaging(CallLog& log)
-        : m_log(log) {}
+        : m_log(log)
+    {}
     void setDelegate(PushMessagingDelegate* delegate) override;
     [[nodiscard]] PushMessagingDelegate* delegate() const override { return m_delegate; }
     void setDeviceToken(const QByteArray& deviceToken) override;
@@ -93,7 +96,8 @@ private:
 class RecordingInstallAttribution final : public InstallAttribution {
 public:
     explicit RecordingInstallAttribution(CallLog& log)
-        : m_log(log) {}
+        : m_log(log)
+    {}
     void start(const AttributionConfig& config) override;
 
 private:
@@ -103,7 +107,8 @@ private:
 class RecordingUpdatePrompt final : public UpdatePrompt {
 public:
     explicit RecordingUpdatePrompt(CallLog& log)
-        : m_log(log) {}
+        : m_log(log)
+    {}
     void start(CheckMode mode) override;
 
 private:

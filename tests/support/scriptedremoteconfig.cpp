@@ -9,8 +9,7 @@
 
 ScriptedRemoteConfigTransport::ScriptedRemoteConfigTransport()
     : m_context(std::make_unique<QObject>())
-{
-}
+{}
 
 ScriptedRemoteConfigTransport::~ScriptedRemoteConfigTransport() = default;
 
@@ -45,8 +44,7 @@ void ScriptedRemoteConfigTransport::get(std::function<void(Response)> done)
 ScriptedRemoteConfig::ScriptedRemoteConfig(const QString& storagePath)
     : transport(std::make_shared<ScriptedRemoteConfigTransport>())
     , client(std::make_shared<RemoteConfigClient>(transport, storagePath))
-{
-}
+{}
 
 FetchOutcome fetchAndWait(RemoteConfigClient& client, double cacheExpiration, int timeoutMs)
 {

@@ -12,10 +12,8 @@
 
 namespace {
 
-template <auto Free>
-struct Deleter {
-    template <typename T>
-    void operator()(T* p) const { Free(p); }
+template <auto Free> struct Deleter {
+    template <typename T> void operator()(T* p) const { Free(p); }
 };
 
 QByteArray readBio(BIO* bio)
@@ -42,8 +40,8 @@ bool makeSelfSignedCertificate(QSslCertificate* certificate, QSslKey* key)
     X509_gmtime_adj(X509_getm_notAfter(x509.get()), 24 * 3600);
     X509_set_pubkey(x509.get(), pkey.get());
     X509_NAME* name = X509_get_subject_name(x509.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(x509.get(), name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
@@ -59,8 +57,8 @@ bool makeSelfSignedCertificate(QSslCertificate* certificate, QSslKey* key)
 
     std::unique_ptr<BIO, Deleter<BIO_free>> certBio(BIO_new(BIO_s_mem()));
     std::unique_ptr<BIO, Deleter<BIO_free>> keyBio(BIO_new(BIO_s_mem()));
-    if (!PEM_write_bio_X509(certBio.get(), x509.get())
-        || !PEM_write_bio_PrivateKey(keyBio.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr))
+    if (!PEM_write_bio_X509(certBio.get(), x509.get()) ||
+        !PEM_write_bio_PrivateKey(keyBio.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr))
         return false;
     *certificate = QSslCertificate(readBio(certBio.get()), QSsl::Pem);
     *key = QSslKey(readBio(keyBio.get()), QSsl::Ec, QSsl::Pem);
@@ -111,9 +109,12 @@ void TestHttpsServer::incomingConnection(qintptr descriptor)
             return;
         m_requests.append(buffer->left(buffer->indexOf("\r\n")));
         buffer->clear();
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(m_status) + " Canned\r\n"
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(m_status) +
+                            " Canned\r\n"
                             "Content-Type: application/json\r\n"
-                            "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n"
+                            "Content-Length: " +
+                            QByteArray::number(m_body.size()) +
+                            "\r\n"
                             "Connection: close\r\n";
         for (const QByteArray& header : m_headers)
             answer += header + "\r\n";

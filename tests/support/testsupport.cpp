@@ -10,7 +10,10 @@ ScopedUserDefaults::ScopedUserDefaults()
     UserDefaults::setStandardForTesting(m_defaults.get());
 }
 
-ScopedUserDefaults::~ScopedUserDefaults() { UserDefaults::setStandardForTesting(nullptr); }
+ScopedUserDefaults::~ScopedUserDefaults()
+{
+    UserDefaults::setStandardForTesting(nullptr);
+}
 
 ConsoleCapture::ConsoleCapture()
 {
@@ -20,7 +23,10 @@ ConsoleCapture::ConsoleCapture()
     });
 }
 
-ConsoleCapture::~ConsoleCapture() { Console::setSinkForTesting({}); }
+ConsoleCapture::~ConsoleCapture()
+{
+    Console::setSinkForTesting({});
+}
 
 QStringList ConsoleCapture::lines() const
 {
@@ -41,7 +47,10 @@ std::shared_ptr<RecordingAnalytics> RecordingAnalytics::install()
     return recorder;
 }
 
-void RecordingAnalytics::uninstall() { Analytics::setSharedForTesting(nullptr); }
+void RecordingAnalytics::uninstall()
+{
+    Analytics::setSharedForTesting(nullptr);
+}
 
 void RecordingAnalytics::logEvent(const QString& name, const Parameters& parameters)
 {
@@ -82,7 +91,8 @@ KeychainBackend::Read MemoryKeychainBackend::read(const QString& service, const 
     return {ReadStatus::Found, it.value(), {}};
 }
 
-KeychainWriteResult MemoryKeychainBackend::write(const QString& service, const QString& key, const QByteArray& data)
+KeychainWriteResult MemoryKeychainBackend::write(const QString& service, const QString& key,
+                                                 const QByteArray& data)
 {
     QMutexLocker lock(&m_mutex);
     ++writeCount;
@@ -125,7 +135,10 @@ ScopedKeychain::ScopedKeychain(std::shared_ptr<KeychainBackend> backend)
     KeychainStore::setBackendForTesting(m_backend);
 }
 
-ScopedKeychain::~ScopedKeychain() { KeychainStore::setBackendForTesting(nullptr); }
+ScopedKeychain::~ScopedKeychain()
+{
+    KeychainStore::setBackendForTesting(nullptr);
+}
 
 std::shared_ptr<MemoryKeychainBackend> ScopedKeychain::memory() const
 {
@@ -134,7 +147,10 @@ std::shared_ptr<MemoryKeychainBackend> ScopedKeychain::memory() const
 
 namespace TestConfig {
 
-QString signingKey() { return QStringLiteral("3f9a1c7e5b2d4086a1e7c3b5d9f20486e1a3c5b7d9f1e2a4c6b8d0f2e4a6c8b0"); }
+QString signingKey()
+{
+    return QStringLiteral("3f9a1c7e5b2d4086a1e7c3b5d9f20486e1a3c5b7d9f1e2a4c6b8d0f2e4a6c8b0");
+}
 
 AppConfig make()
 {
@@ -154,11 +170,17 @@ AppConfig make()
     return config;
 }
 
-void install(const AppConfig& config) { AppConfig::setCurrent(config); }
+void install(const AppConfig& config)
+{
+    AppConfig::setCurrent(config);
+}
 
 } // namespace TestConfig
 
-QByteArray jsonText(const char* singleQuoted) { return QByteArray(singleQuoted).replace('\'', '"'); }
+QByteArray jsonText(const char* singleQuoted)
+{
+    return QByteArray(singleQuoted).replace('\'', '"');
+}
 
 QString base64Jpeg(const QImage& image)
 {

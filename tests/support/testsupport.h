@@ -89,7 +89,8 @@ private:
 // Installs a keychain backend for the fixture's life.
 class ScopedKeychain {
 public:
-    explicit ScopedKeychain(std::shared_ptr<KeychainBackend> backend = std::make_shared<MemoryKeychainBackend>());
+    explicit ScopedKeychain(
+        std::shared_ptr<KeychainBackend> backend = std::make_shared<MemoryKeychainBackend>());
     ~ScopedKeychain();
     [[nodiscard]] std::shared_ptr<MemoryKeychainBackend> memory() const;
     [[nodiscard]] std::shared_ptr<KeychainBackend> backend() const { return m_backend; }

@@ -49,7 +49,8 @@ void TestAlertItem::cardShowsTheItemsTexts()
     std::unique_ptr<QObject> screen(component.create());
     QVERIFY2(screen, qPrintable(component.errorString()));
     QQmlComponent alert(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/CustomAlertView.qml")));
-    std::unique_ptr<QObject> card(alert.createWithInitialProperties({{"alertItem", QVariant::fromValue(item)}}));
+    std::unique_ptr<QObject> card(
+        alert.createWithInitialProperties({{"alertItem", QVariant::fromValue(item)}}));
     QVERIFY2(card, qPrintable(alert.errorString()));
     qobject_cast<QQuickItem*>(card.get())->setParentItem(qobject_cast<QQuickItem*>(screen.get()));
     QCOMPARE(card->findChild<QObject*>("title")->property("text").toString(), title);

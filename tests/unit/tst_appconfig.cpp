@@ -61,17 +61,22 @@ private slots:
         QTest::newRow("plain http service")
             << replaceLine("service_base_url", "service_base_url = http://example.com/api/lumivex/v1")
             << "service_base_url";
-        QTest::newRow("short pin") << replaceLine("pinned_key_hash", "pinned_key_hash = abc=") << "pinned_key_hash";
+        QTest::newRow("short pin") << replaceLine("pinned_key_hash", "pinned_key_hash = abc=")
+                                   << "pinned_key_hash";
         QTest::newRow("uppercase signing key")
             << replaceLine("signing_key",
                            "signing_key = 3F9A1C7E5B2D4086A1E7C3B5D9F20486E1A3C5B7D9F1E2A4C6B8D0F2E4A6C8B0")
             << "signing_key";
-        QTest::newRow("listing with letters") << replaceLine("app_store_id", "app_store_id = id12") << "app_store_id";
-        QTest::newRow("host with a path") << replaceLine("documents_host", "documents_host = docs.example.com/x")
-                                          << "documents_host";
-        QTest::newRow("unknown key") << validText() + "colour = blue\n" << "colour";
-        QTest::newRow("twice") << validText() + "app_store_id = 2\n" << "app_store_id";
-        QTest::newRow("no equals sign") << validText() + "just words\n" << "";
+        QTest::newRow("listing with letters")
+            << replaceLine("app_store_id", "app_store_id = id12") << "app_store_id";
+        QTest::newRow("host with a path")
+            << replaceLine("documents_host", "documents_host = docs.example.com/x") << "documents_host";
+        QTest::newRow("unknown key") << validText() + "colour = blue\n"
+                                     << "colour";
+        QTest::newRow("twice") << validText() + "app_store_id = 2\n"
+                               << "app_store_id";
+        QTest::newRow("no equals sign") << validText() + "just words\n"
+                                        << "";
     }
     void faultsNameTheFileAndTheKey()
     {
@@ -98,7 +103,8 @@ private slots:
     void thePathComesFromTheArgumentsThenTheEnvironment()
     {
         qputenv("LUMIVEX_CONFIG", "/from/environment.conf");
-        QCOMPARE(AppConfig::resolvePath({"lumivex", "--config", "/from/args.conf"}), QStringLiteral("/from/args.conf"));
+        QCOMPARE(AppConfig::resolvePath({"lumivex", "--config", "/from/args.conf"}),
+                 QStringLiteral("/from/args.conf"));
         QCOMPARE(AppConfig::resolvePath({"lumivex", "--config=/eq.conf"}), QStringLiteral("/eq.conf"));
         QCOMPARE(AppConfig::resolvePath({"lumivex"}), QStringLiteral("/from/environment.conf"));
         qunsetenv("LUMIVEX_CONFIG");

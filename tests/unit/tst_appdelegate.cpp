@@ -21,7 +21,8 @@ struct Fixture {
     RecordingUpdatePrompt updatePrompt{log};
     AppDelegate delegate{unreachableNetworkManager(), services(messaging)};
 
-    LaunchServices services(PushMessaging& client) {
+    LaunchServices services(PushMessaging& client)
+    {
         return LaunchServices{
             .configurePlatformServices = [this] { log.add(QStringLiteral("configure")); },
             .notificationCenter = notificationCenter,
@@ -33,7 +34,8 @@ struct Fixture {
     }
 };
 
-QVariantMap payloadFromJson(const QByteArray& json) {
+QVariantMap payloadFromJson(const QByteArray& json)
+{
     return QJsonDocument::fromJson(json).toVariant().toMap();
 }
 
@@ -43,17 +45,20 @@ class TestAppDelegate : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
+    void init()
+    {
         TestConfig::install();
         m_console = std::make_unique<ConsoleCapture>();
         m_keychain = std::make_unique<ScopedKeychain>();
     }
-    void cleanup() {
+    void cleanup()
+    {
         m_keychain.reset();
         m_console.reset();
     }
 
-    void launchStartsServicesInOrder() {
+    void launchStartsServicesInOrder()
+    {
         Fixture f;
         QVERIFY(f.delegate.didFinishLaunchingWithOptions());
         QCOMPARE(f.log.calls(), (QStringList{
@@ -72,7 +77,8 @@ private slots:
         QCOMPARE(f.log.count("remoteNotifications.register"), 0);
     }
 
-    void everyAuthorizationAnswerRegisters_data() {
+    void everyAuthorizationAnswerRegisters_data()
+    {
         QTest::addColumn<bool>("granted");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("lines");
@@ -82,7 +88,8 @@ private slots:
             << false << "The dialog could not be shown."
             << QStringList{"Error requesting notification authorization: The dialog could not be shown."};
     }
-    void everyAuthorizationAnswerRegisters() {
+    void everyAuthorizationAnswerRegisters()
+    {
         QFETCH(bool, granted);
         QFETCH(QString, error);
         QFETCH(QStringList, lines);
@@ -102,7 +109,8 @@ private slots:
     }
 
     // A user who says no still ends with a registration token in the keychain.
-    void denialStillStoresRegistrationToken() {
+    void denialStillStoresRegistrationToken()
+    {
         PlatformServices::markConfiguredForTesting();
         CallLog log;
         RecordingNotificationCenter center(log);
@@ -122,7 +130,8 @@ private slots:
         QCOMPARE(m_console->lines(), QStringList{"FCM Token: " + expected});
     }
 
-    void registrationFailureIsPrintedOnly() {
+    void registrationFailureIsPrintedOnly()
+    {
         Fixture f;
         f.remoteNotifications.outcome = PlatformError{QStringLiteral("No push service.")};
         f.delegate.didFinishLaunchingWithOptions();
@@ -135,7 +144,8 @@ private slots:
                  QStringList{"Failed to register for remote notifications: No push service."});
     }
 
-    void pushToken_data() {
+    void pushToken_data()
+    {
         QTest::addColumn<std::optional<QString>>("token");
         QTest::addColumn<bool>("refuseWrites");
         QTest::addColumn<QString>("stored");
@@ -146,7 +156,8 @@ private slots:
         QTest::newRow("keychain refuses") << std::optional<QString>("fresh-token") << true << "old-token"
                                           << QStringList{"FCM Token: fresh-token"};
     }
-    void pushToken() {
+    void pushToken()
+    {
         QFETCH(std::optional<QString>, token);
         QFETCH(bool, refuseWrites);
         QFETCH(QString, stored);
@@ -160,7 +171,8 @@ private slots:
         QCOMPARE(m_console->lines(), lines);
     }
 
-    void foregroundNotificationIsNotPresented() {
+    void foregroundNotificationIsNotPresented()
+    {
         Fixture f;
         f.notificationCenter.setBadgeNumber(4);
         std::optional<NotificationPresentationOptions> options;
@@ -171,7 +183,8 @@ private slots:
         QCOMPARE(f.notificationCenter.badgeNumber(), 4);
     }
 
-    void remoteNotificationBadge_data() {
+    void remoteNotificationBadge_data()
+    {
         QTest::addColumn<QVariantMap>("payload");
         QTest::addColumn<int>("badge");
         QTest::newRow("badge 3") << payloadFromJson(jsonText("{'aps': {'badge': 3}}")) << 3;
@@ -186,7 +199,8 @@ private slots:
         QTest::newRow("native integer") << QVariantMap{{"aps", QVariantMap{{"badge", 12}}}} << 12;
         QTest::newRow("native hash") << QVariantMap{{"aps", QVariantHash{{"badge", qint64(7)}}}} << 7;
     }
-    void remoteNotificationBadge() {
+    void remoteNotificationBadge()
+    {
         QFETCH(QVariantMap, payload);
         QFETCH(int, badge);
         Fixture f;
@@ -202,7 +216,8 @@ private slots:
     }
 
     // An authorisation answer that comes after the delegate is gone is dropped safely.
-    void lateAnswerAfterDelegateIsGone() {
+    void lateAnswerAfterDelegateIsGone()
+    {
         CallLog log;
         RecordingNotificationCenter center(log);
         RecordingRemoteNotifications remote(log);

@@ -8,7 +8,8 @@ namespace {
 // Every signal of the lifecycle as one text, in order.
 struct EventLog {
     QStringList events;
-    explicit EventLog(AppLifecycle& lifecycle) {
+    explicit EventLog(AppLifecycle& lifecycle)
+    {
         QObject::connect(&lifecycle, &AppLifecycle::didBecomeActive, [this] { events << "active"; });
         QObject::connect(&lifecycle, &AppLifecycle::willEnterForeground, [this] { events << "foreground"; });
         QObject::connect(&lifecycle, &AppLifecycle::willResignActive, [this] { events << "resign"; });
@@ -16,7 +17,8 @@ struct EventLog {
     }
 };
 
-Qt::ApplicationState stateNamed(const QString& name) {
+Qt::ApplicationState stateNamed(const QString& name)
+{
     if (name == "active")
         return Qt::ApplicationActive;
     if (name == "inactive")
@@ -32,7 +34,8 @@ class TestAppLifecycle : public QObject {
     Q_OBJECT
 
 private slots:
-    void transitions_data() {
+    void transitions_data()
+    {
         QTest::addColumn<QStringList>("states");
         QTest::addColumn<QStringList>("events");
         QTest::newRow("launch is not a return to the foreground")
@@ -55,7 +58,8 @@ private slots:
         QTest::newRow("launched hidden")
             << QStringList{"hidden", "active"} << QStringList{"background", "foreground", "active"};
     }
-    void transitions() {
+    void transitions()
+    {
         QFETCH(QStringList, states);
         QFETCH(QStringList, events);
         AppLifecycle lifecycle;
@@ -65,7 +69,8 @@ private slots:
         QCOMPARE(log.events, events);
     }
 
-    void stateFollowsQt() {
+    void stateFollowsQt()
+    {
         AppLifecycle lifecycle;
         QCOMPARE(lifecycle.state(), AppLifecycle::State::Launching);
         lifecycle.handleApplicationState(Qt::ApplicationActive);
@@ -78,7 +83,8 @@ private slots:
 
     // Window systems that keep the application inactive while its window is minimised
     // still give a return to the foreground.
-    void minimisedWindowCountsAsHidden() {
+    void minimisedWindowCountsAsHidden()
+    {
         AppLifecycle lifecycle;
         EventLog log(lifecycle);
         lifecycle.handleApplicationState(Qt::ApplicationActive);

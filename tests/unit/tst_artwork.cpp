@@ -15,10 +15,31 @@ void TestArtwork::pictureDraws_data()
     QTest::addColumn<QString>("name");
     // Splash, home and onboarding pictures, the built-in styles' thumbnails and the
     // settings screen's other apps.
-    for (const char* name :
-         {"splash_icon", "home_icon", "first_onboarding", "second_onboarding", "anime", "ghibli", "shonen", "seinen",
-          "cyberpunk", "gumball", "ben", "ricky", "villain", "daria", "archer", "airbending", "horseman", "hero",
-          "kdrama", "mountain_town", "peter", "burgers", "sketchify", "avatarly", "colorize"})
+    for (const char* name : {"splash_icon",
+                             "home_icon",
+                             "first_onboarding",
+                             "second_onboarding",
+                             "anime",
+                             "ghibli",
+                             "shonen",
+                             "seinen",
+                             "cyberpunk",
+                             "gumball",
+                             "ben",
+                             "ricky",
+                             "villain",
+                             "daria",
+                             "archer",
+                             "airbending",
+                             "horseman",
+                             "hero",
+                             "kdrama",
+                             "mountain_town",
+                             "peter",
+                             "burgers",
+                             "sketchify",
+                             "avatarly",
+                             "colorize"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

@@ -14,9 +14,10 @@ QString opensslSignature(const QByteArray& key, const QByteArray& message)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(message.constData()), static_cast<size_t>(message.size()), digest,
-         &length);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toBase64());
+         reinterpret_cast<const unsigned char*>(message.constData()), static_cast<size_t>(message.size()),
+         digest, &length);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toBase64());
 }
 
 } // namespace
@@ -32,11 +33,18 @@ private slots:
         QTest::addColumn<QString>("deviceId");
         QTest::addColumn<QString>("messageId");
         QTest::addColumn<QString>("timestamp");
-        QTest::newRow("typical") << "6F1B8C1E-3A7D-4E8B-9C2F-1D5A7B3E9F00" << "0C4D2E6F-8A1B-4C3D-9E5F-7A6B8C9D0E1F"
+        QTest::newRow("typical") << "6F1B8C1E-3A7D-4E8B-9C2F-1D5A7B3E9F00"
+                                 << "0C4D2E6F-8A1B-4C3D-9E5F-7A6B8C9D0E1F"
                                  << "1765540800123";
-        QTest::newRow("empty device id") << "" << "0C4D2E6F-8A1B-4C3D-9E5F-7A6B8C9D0E1F" << "1765540800123";
-        QTest::newRow("all empty") << "" << "" << "";
-        QTest::newRow("non-ASCII") << "é" << "✓" << "0";
+        QTest::newRow("empty device id") << ""
+                                         << "0C4D2E6F-8A1B-4C3D-9E5F-7A6B8C9D0E1F"
+                                         << "1765540800123";
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("non-ASCII") << "é"
+                                   << "✓"
+                                   << "0";
     }
     void matchesAnIndependentHmac()
     {
@@ -55,7 +63,8 @@ private slots:
     void theKeyTextIsNotDecodedFromHex()
     {
         const QString ours = CryptoHelper::shared().generateSignature("a", "b", "1");
-        const QString withDecodedKey = opensslSignature(QByteArray::fromHex(TestConfig::signingKey().toLatin1()), "ab1");
+        const QString withDecodedKey =
+            opensslSignature(QByteArray::fromHex(TestConfig::signingKey().toLatin1()), "ab1");
         QVERIFY(ours != withDecodedKey);
     }
 
@@ -69,7 +78,10 @@ private slots:
         QCOMPARE(crypto.generateSignature("DEVICEMESSAGE", "", "1700000000000"), base);
     }
 
-    void anUnsetKeyGivesTheEmptyText() { QCOMPARE(CryptoHelper::signature(QString(), "a", "b", "1"), QString()); }
+    void anUnsetKeyGivesTheEmptyText()
+    {
+        QCOMPARE(CryptoHelper::signature(QString(), "a", "b", "1"), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCryptoHelper)

@@ -16,17 +16,20 @@ struct Answer {
 struct Answers {
     QMutex mutex;
     QList<Answer> list;
-    NotificationCenter::AuthorizationHandler handler() {
+    NotificationCenter::AuthorizationHandler handler()
+    {
         return [this](bool granted, std::optional<PlatformError> error) {
             QMutexLocker lock(&mutex);
             list.append({granted, error, QThread::currentThread()});
         };
     }
-    qsizetype size() {
+    qsizetype size()
+    {
         QMutexLocker lock(&mutex);
         return list.size();
     }
-    Answer at(qsizetype i) {
+    Answer at(qsizetype i)
+    {
         QMutexLocker lock(&mutex);
         return list.at(i);
     }
@@ -37,7 +40,8 @@ struct ScriptedAsker {
     bool allowed = true;
     int asked = 0;
     NotificationAuthorizationOptions options = 0;
-    DesktopNotificationCenter::Asker asker() {
+    DesktopNotificationCenter::Asker asker()
+    {
         return [this](NotificationAuthorizationOptions given, std::function<void(bool)> answer) {
             ++asked;
             options = given;
@@ -55,13 +59,15 @@ class TestDesktopNotificationCenter : public QObject {
     Q_OBJECT
 
 private slots:
-    void askedOnceAndRemembered_data() {
+    void askedOnceAndRemembered_data()
+    {
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<NotificationAuthorizationStatus>("status");
         QTest::newRow("allowed") << true << NotificationAuthorizationStatus::Authorized;
         QTest::newRow("refused") << false << NotificationAuthorizationStatus::Denied;
     }
-    void askedOnceAndRemembered() {
+    void askedOnceAndRemembered()
+    {
         QFETCH(bool, allowed);
         QFETCH(NotificationAuthorizationStatus, status);
         QTemporaryDir dir;
@@ -88,7 +94,8 @@ private slots:
     }
 
     // Requests made while the question is open get its answer; the user is asked once.
-    void concurrentRequestsShareOneQuestion() {
+    void concurrentRequestsShareOneQuestion()
+    {
         QTemporaryDir dir;
         std::function<void(bool)> pendingAnswer;
         int asked = 0;
@@ -111,7 +118,8 @@ private slots:
         QCOMPARE(center.authorizationStatus(), NotificationAuthorizationStatus::Authorized);
     }
 
-    void nobodyToAskIsAnError() {
+    void nobodyToAskIsAnError()
+    {
         QTemporaryDir dir;
         DesktopNotificationCenter center({}, dir.filePath("platform.ini"));
         Answers answers;
@@ -123,7 +131,8 @@ private slots:
         QCOMPARE(center.authorizationStatus(), NotificationAuthorizationStatus::NotDetermined);
     }
 
-    void settingsReportTheStatus_data() {
+    void settingsReportTheStatus_data()
+    {
         QTest::addColumn<std::optional<NotificationAuthorizationStatus>>("stored");
         QTest::addColumn<NotificationAuthorizationStatus>("reported");
         QTest::addColumn<bool>("granted");
@@ -134,7 +143,8 @@ private slots:
         QTest::newRow("provisional") << std::optional(S::Provisional) << S::Provisional << true;
         QTest::newRow("ephemeral") << std::optional(S::Ephemeral) << S::Ephemeral << true;
     }
-    void settingsReportTheStatus() {
+    void settingsReportTheStatus()
+    {
         QFETCH(std::optional<NotificationAuthorizationStatus>, stored);
         QFETCH(NotificationAuthorizationStatus, reported);
         QFETCH(bool, granted);
@@ -166,7 +176,8 @@ private slots:
         }
     }
 
-    void unreadableStoredStatusIsNotDetermined() {
+    void unreadableStoredStatusIsNotDetermined()
+    {
         QTemporaryDir dir;
         {
             QSettings store(dir.filePath("platform.ini"), QSettings::IniFormat);
@@ -176,7 +187,8 @@ private slots:
         QCOMPARE(center.authorizationStatus(), NotificationAuthorizationStatus::NotDetermined);
     }
 
-    void badgeAndDelegateAreKept() {
+    void badgeAndDelegateAreKept()
+    {
         QTemporaryDir dir;
         DesktopNotificationCenter center({}, dir.filePath("platform.ini"));
         QCOMPARE(center.badgeNumber(), 0);
@@ -184,7 +196,8 @@ private slots:
         QCOMPARE(center.badgeNumber(), 3);
         struct Quiet final : NotificationCenterDelegate {
             void willPresentNotification(const Notification&,
-                                         std::function<void(NotificationPresentationOptions)>) override {}
+                                         std::function<void(NotificationPresentationOptions)>) override
+            {}
         } delegate;
         center.setDelegate(&delegate);
         QCOMPARE(center.delegate(), &delegate);

@@ -49,8 +49,8 @@ void TestDevice::arguments_data()
                                 << Device::tabletWindowSize;
     QTest::newRow("phone") << QStringList{"lumivex", "--idiom", "phone"} << true << int(Device::Phone)
                            << Device::phoneWindowSize;
-    QTest::newRow("unknown value") << QStringList{"lumivex", "--idiom", "watch"} << false << int(Device::Phone)
-                                   << Device::phoneWindowSize;
+    QTest::newRow("unknown value") << QStringList{"lumivex", "--idiom", "watch"} << false
+                                   << int(Device::Phone) << Device::phoneWindowSize;
     QTest::newRow("missing value") << QStringList{"lumivex", "--idiom"} << false << int(Device::Phone)
                                    << Device::phoneWindowSize;
 }

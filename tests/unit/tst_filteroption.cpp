@@ -29,13 +29,16 @@ void TestFilterOption::decodesWholeArrays_data()
     QTest::newRow("extra members ignored")
         << QByteArray(R"([{"name": "A", "mode": 1, "image_name": "a", "premium": true, "mode2": "x"}])")
         << QList<FilterOption>{{"A", 1, "a"}};
-    QTest::newRow("whole number written as decimal") << QByteArray(R"([{"name": "A", "mode": 3.0, "image_name": "a"}])")
-                                                     << QList<FilterOption>{{"A", 3, "a"}};
+    QTest::newRow("whole number written as decimal")
+        << QByteArray(R"([{"name": "A", "mode": 3.0, "image_name": "a"}])")
+        << QList<FilterOption>{{"A", 3, "a"}};
     QTest::newRow("negative and large mode")
-        << QByteArray(R"([{"name": "A", "mode": -1, "image_name": "a"}, {"name": "B", "mode": 4000000000, "image_name": "b"}])")
+        << QByteArray(
+               R"([{"name": "A", "mode": -1, "image_name": "a"}, {"name": "B", "mode": 4000000000, "image_name": "b"}])")
         << QList<FilterOption>{{"A", -1, "a"}, {"B", 4000000000LL, "b"}};
-    QTest::newRow("texts kept verbatim") << QByteArray(R"([{"name": "<b>K-Drama</b> ✨", "mode": 15, "image_name": ""}])")
-                                         << QList<FilterOption>{{"<b>K-Drama</b> ✨", 15, ""}};
+    QTest::newRow("texts kept verbatim")
+        << QByteArray(R"([{"name": "<b>K-Drama</b> ✨", "mode": 15, "image_name": ""}])")
+        << QList<FilterOption>{{"<b>K-Drama</b> ✨", 15, ""}};
 }
 
 void TestFilterOption::decodesWholeArrays()
@@ -61,23 +64,30 @@ void TestFilterOption::rejectsAnyFaultyShape_data()
     QTest::newRow("null") << QByteArray("null") << "";
     QTest::newRow("a text") << QByteArray("\"[]\"") << "";
     QTest::newRow("deep nesting") << QByteArray(100000, '[') + QByteArray(100000, ']') << "";
-    QTest::newRow("element is a number") << "[" + good + ", 7]" << "Style 1 is not a JSON object";
+    QTest::newRow("element is a number") << "[" + good + ", 7]"
+                                         << "Style 1 is not a JSON object";
     QTest::newRow("element is an array") << QByteArray("[[]]") << "Style 0 is not a JSON object";
     QTest::newRow("element is null") << QByteArray("[null]") << "Style 0 is not a JSON object";
-    QTest::newRow("image_name missing") << "[" + good + R"(, {"name": "B", "mode": 2}])" << "\"image_name\"";
+    QTest::newRow("image_name missing") << "[" + good + R"(, {"name": "B", "mode": 2}])"
+                                        << "\"image_name\"";
     QTest::newRow("name missing") << QByteArray(R"([{"mode": 2, "image_name": "b"}])") << "\"name\"";
     QTest::newRow("mode missing") << QByteArray(R"([{"name": "B", "image_name": "b"}])") << "\"mode\"";
-    QTest::newRow("name null") << QByteArray(R"([{"name": null, "mode": 2, "image_name": "b"}])") << "\"name\"";
-    QTest::newRow("mode as text") << QByteArray(R"([{"name": "B", "mode": "3", "image_name": "b"}])") << "\"mode\"";
-    QTest::newRow("mode fractional") << QByteArray(R"([{"name": "B", "mode": 3.5, "image_name": "b"}])") << "\"mode\"";
-    QTest::newRow("mode beyond 64 bits") << QByteArray(R"([{"name": "B", "mode": 1e30, "image_name": "b"}])")
-                                         << "\"mode\"";
-    QTest::newRow("mode Boolean") << QByteArray(R"([{"name": "B", "mode": true, "image_name": "b"}])") << "\"mode\"";
-    QTest::newRow("name a number") << QByteArray(R"([{"name": 1, "mode": 1, "image_name": "b"}])") << "\"name\"";
-    QTest::newRow("image_name an object") << QByteArray(R"([{"name": "B", "mode": 1, "image_name": {}}])")
-                                          << "\"image_name\"";
-    QTest::newRow("camel-case key is not the member") << QByteArray(R"([{"name": "B", "mode": 1, "imageName": "b"}])")
-                                                      << "\"image_name\"";
+    QTest::newRow("name null") << QByteArray(R"([{"name": null, "mode": 2, "image_name": "b"}])")
+                               << "\"name\"";
+    QTest::newRow("mode as text") << QByteArray(R"([{"name": "B", "mode": "3", "image_name": "b"}])")
+                                  << "\"mode\"";
+    QTest::newRow("mode fractional") << QByteArray(R"([{"name": "B", "mode": 3.5, "image_name": "b"}])")
+                                     << "\"mode\"";
+    QTest::newRow("mode beyond 64 bits")
+        << QByteArray(R"([{"name": "B", "mode": 1e30, "image_name": "b"}])") << "\"mode\"";
+    QTest::newRow("mode Boolean") << QByteArray(R"([{"name": "B", "mode": true, "image_name": "b"}])")
+                                  << "\"mode\"";
+    QTest::newRow("name a number") << QByteArray(R"([{"name": 1, "mode": 1, "image_name": "b"}])")
+                                   << "\"name\"";
+    QTest::newRow("image_name an object")
+        << QByteArray(R"([{"name": "B", "mode": 1, "image_name": {}}])") << "\"image_name\"";
+    QTest::newRow("camel-case key is not the member")
+        << QByteArray(R"([{"name": "B", "mode": 1, "imageName": "b"}])") << "\"image_name\"";
 }
 
 // Whatever the shape, decoding fails as a whole with a description; nothing half-decoded.
@@ -113,12 +123,12 @@ void TestFilterOption::builtInListInOrder()
 {
     const QList<FilterOption>& list = FilterOption::builtInList();
     QCOMPARE(list.size(), 18);
-    const QStringList names{"Anime",   "Ghibli Vibes", "Shonen",     "Seinen", "Cyberpunk", "Gumball",
-                            "Ben",     "Ricky",        "Villain",    "Daria",  "Archer",    "Airbending",
-                            "Horseman", "Hero",        "K-Drama",    "Mountain Town", "Peter", "Burgers"};
-    const QStringList images{"anime", "ghibli",   "shonen",   "seinen",    "cyberpunk", "gumball",
-                             "ben",   "ricky",    "villain",  "daria",     "archer",    "airbending",
-                             "horseman", "hero",  "kdrama",   "mountain_town", "peter", "burgers"};
+    const QStringList names{"Anime",    "Ghibli Vibes", "Shonen",  "Seinen",        "Cyberpunk", "Gumball",
+                            "Ben",      "Ricky",        "Villain", "Daria",         "Archer",    "Airbending",
+                            "Horseman", "Hero",         "K-Drama", "Mountain Town", "Peter",     "Burgers"};
+    const QStringList images{"anime",    "ghibli", "shonen",  "seinen",        "cyberpunk", "gumball",
+                             "ben",      "ricky",  "villain", "daria",         "archer",    "airbending",
+                             "horseman", "hero",   "kdrama",  "mountain_town", "peter",     "burgers"};
     for (qsizetype i = 0; i < list.size(); ++i)
         QCOMPARE(list[i], (FilterOption{names[i], i + 1, images[i]}));
     QCOMPARE(&FilterOption::builtInList(), &list); // built once
@@ -130,7 +140,8 @@ void TestFilterOption::readableAsGadget()
     const QMetaObject& meta = FilterOption::staticMetaObject;
     QCOMPARE(meta.property(meta.indexOfProperty("name")).readOnGadget(&option).toString(), QString("Hero"));
     QCOMPARE(meta.property(meta.indexOfProperty("mode")).readOnGadget(&option).toLongLong(), 14);
-    QCOMPARE(meta.property(meta.indexOfProperty("imageName")).readOnGadget(&option).toString(), QString("hero"));
+    QCOMPARE(meta.property(meta.indexOfProperty("imageName")).readOnGadget(&option).toString(),
+             QString("hero"));
 }
 
 QTEST_GUILESS_MAIN(TestFilterOption)

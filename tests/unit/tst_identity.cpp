@@ -7,7 +7,8 @@
 
 namespace {
 const QString kService = QStringLiteral("co.brimwell.lumivex");
-const QRegularExpression kUuidText(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+const QRegularExpression
+    kUuidText(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 } // namespace
 
 class TestIdentity : public QObject {
@@ -70,7 +71,8 @@ private slots:
         QCOMPARE(UserHelper::shared().pushToken(), QString());
         UserHelper::shared().setPushToken("fcm-token-1");
         QCOMPARE(UserHelper::shared().pushToken(), QStringLiteral("fcm-token-1"));
-        QCOMPARE(QString::fromUtf8(keychain.memory()->stored(kService, "FCMToken")), QStringLiteral("fcm-token-1"));
+        QCOMPARE(QString::fromUtf8(keychain.memory()->stored(kService, "FCMToken")),
+                 QStringLiteral("fcm-token-1"));
 
         keychain.memory()->refuseReads = true;
         QCOMPARE(UserHelper::shared().pushToken(), QString());

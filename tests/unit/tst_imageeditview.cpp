@@ -258,26 +258,37 @@ private slots:
         QTest::addColumn<QString>("eventError");
 
         const QString description422 = QStringLiteral("Response status code was unacceptable: 422.");
-        QTest::newRow("422") << QVariant::fromValue(rejected(422)) << true << "body_not_found" << "polling_failed_422"
-                             << description422;
+        QTest::newRow("422") << QVariant::fromValue(rejected(422)) << true << "body_not_found"
+                             << "polling_failed_422" << description422;
         QTest::newRow("500") << QVariant::fromValue(rejected(500)) << true << "generic_error_message"
-                             << "polling_failed" << "Response status code was unacceptable: 500.";
-        QTest::newRow("time-out")
-            << QVariant::fromValue(NetworkError{NetworkError::Kind::Transport, 0,
-                                                "URLSessionTask failed with error: The request timed out."})
-            << true << "generic_error_message" << "polling_failed"
-            << "URLSessionTask failed with error: The request timed out.";
-        QTest::newRow("failed with text") << QVariant::fromValue(job("failed", {}, QString("face_not_detected")))
-                                          << true << "face_not_detected" << "polling_failed" << "face_not_detected";
-        QTest::newRow("failed without text") << QVariant::fromValue(job("failed")) << true << "" << "polling_failed"
+                             << "polling_failed"
+                             << "Response status code was unacceptable: 500.";
+        QTest::newRow("time-out") << QVariant::fromValue(NetworkError{
+                                         NetworkError::Kind::Transport, 0,
+                                         "URLSessionTask failed with error: The request timed out."})
+                                  << true << "generic_error_message"
+                                  << "polling_failed"
+                                  << "URLSessionTask failed with error: The request timed out.";
+        QTest::newRow("failed with text")
+            << QVariant::fromValue(job("failed", {}, QString("face_not_detected"))) << true
+            << "face_not_detected"
+            << "polling_failed"
+            << "face_not_detected";
+        QTest::newRow("failed without text") << QVariant::fromValue(job("failed")) << true << ""
+                                             << "polling_failed"
                                              << "";
         QTest::newRow("completed, line break in the picture")
-            << QVariant::fromValue(job("completed", base64Jpeg(filled(8, 8, Qt::red)).insert(8, '\n'))) << false << ""
-            << "polling_completed" << "";
+            << QVariant::fromValue(job("completed", base64Jpeg(filled(8, 8, Qt::red)).insert(8, '\n')))
+            << false << ""
+            << "polling_completed"
+            << "";
         QTest::newRow("completed, bytes that are no picture")
-            << QVariant::fromValue(job("completed", QString("aGVsbG8="))) << false << "" << "polling_completed" << "";
+            << QVariant::fromValue(job("completed", QString("aGVsbG8="))) << false << ""
+            << "polling_completed"
+            << "";
         QTest::newRow("completed without a picture") << QVariant::fromValue(job("completed")) << false << ""
-                                                     << "polling_completed" << "";
+                                                     << "polling_completed"
+                                                     << "";
     }
     void statusOutcomes()
     {
@@ -429,12 +440,20 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("savedCount");
         using S = PhotoLibrary::AuthorizationStatus;
-        QTest::newRow("saved") << int(S::Authorized) << true << "" << "success" << "saved_to_gallery" << 1;
-        QTest::newRow("denied") << int(S::Denied) << true << "" << "error" << "photo_library_access_denied" << 0;
-        QTest::newRow("limited") << int(S::Limited) << true << "" << "error" << "photo_library_access_denied" << 0;
-        QTest::newRow("not determined") << int(S::NotDetermined) << true << "" << "error"
+        QTest::newRow("saved") << int(S::Authorized) << true << ""
+                               << "success"
+                               << "saved_to_gallery" << 1;
+        QTest::newRow("denied") << int(S::Denied) << true << ""
+                                << "error"
+                                << "photo_library_access_denied" << 0;
+        QTest::newRow("limited") << int(S::Limited) << true << ""
+                                 << "error"
+                                 << "photo_library_access_denied" << 0;
+        QTest::newRow("not determined") << int(S::NotDetermined) << true << ""
+                                        << "error"
                                         << "photo_library_access_denied" << 0;
-        QTest::newRow("disk full") << int(S::Authorized) << false << "No space left on device" << "error"
+        QTest::newRow("disk full") << int(S::Authorized) << false << "No space left on device"
+                                   << "error"
                                    << "Error saving image: %@" << 0;
     }
     void saveOutcomes()
@@ -600,7 +619,8 @@ private slots:
         using N = NotificationAuthorizationStatus;
         QTest::newRow("not determined") << int(N::NotDetermined) << "Notification permission not determined";
         QTest::newRow("authorised") << int(N::Authorized) << "Notification permission granted";
-        QTest::newRow("provisional") << int(N::Provisional) << "Notification permission granted provisionally";
+        QTest::newRow("provisional") << int(N::Provisional)
+                                     << "Notification permission granted provisionally";
         QTest::newRow("ephemeral") << int(N::Ephemeral) << "Notification permission granted temporarily";
         QTest::newRow("unknown") << 99 << "Unknown notification permission status";
     }

@@ -45,12 +45,12 @@ QByteArray jpegWithOrientation(QSize size, quint16 orientation)
 
     // APP1 "Exif": big-endian TIFF header, one IFD with the orientation entry.
     QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);
-    tiff += QByteArray("\x00\x01", 2);                       // one entry
+    tiff += QByteArray("\x00\x01", 2);                         // one entry
     tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // orientation, SHORT, count 1
     tiff += char(orientation >> 8);
     tiff += char(orientation & 0xFF);
     tiff += QByteArray(2, '\0');
-    tiff += QByteArray(4, '\0');                             // no next IFD
+    tiff += QByteArray(4, '\0'); // no next IFD
     QByteArray app1 = QByteArray("Exif\x00\x00", 6) + tiff;
     const int length = app1.size() + 2;
     QByteArray segment("\xFF\xE1", 2);
@@ -111,22 +111,24 @@ void TestImagePreparation::redrawnToTargetHeight_data()
     QTest::addColumn<QSizeF>("expectedPoints");
     QTest::addColumn<QSize>("expectedPixels");
     QTest::addColumn<qreal>("expectedScale");
-    QTest::newRow("exactly 1280 is redrawn") << QSizeF(960, 1280) << 1.0 << 1.0 << QSizeF(960, 1280) << QSize(960, 1280) << 1.0;
+    QTest::newRow("exactly 1280 is redrawn")
+        << QSizeF(960, 1280) << 1.0 << 1.0 << QSizeF(960, 1280) << QSize(960, 1280) << 1.0;
     QTest::newRow("exactly 1280 at scale 2 becomes scale 1")
         << QSizeF(960, 1280) << 2.0 << 1.0 << QSizeF(960, 1280) << QSize(960, 1280) << 1.0;
     QTest::newRow("4000 x 3000") << QSizeF(4000, 3000) << 1.0 << 1.0 << QSizeF(1706.6666666666667, 1280)
                                  << QSize(1707, 1280) << 1.0;
-    QTest::newRow("1080 x 1920") << QSizeF(1080, 1920) << 1.0 << 1.0 << QSizeF(720, 1280) << QSize(720, 1280) << 1.0;
+    QTest::newRow("1080 x 1920") << QSizeF(1080, 1920) << 1.0 << 1.0 << QSizeF(720, 1280) << QSize(720, 1280)
+                                 << 1.0;
     QTest::newRow("panorama width is not limited")
         << QSizeF(20000, 1300) << 1.0 << 1.0 << QSizeF(19692.307692307695, 1280) << QSize(19693, 1280) << 1.0;
     QTest::newRow("points, not pixels: 2600 pixels at scale 2")
         << QSizeF(1950, 1300) << 2.0 << 1.0 << QSizeF(1920, 1280) << QSize(1920, 1280) << 1.0;
-    QTest::newRow("scale 2 doubles the pixels") << QSizeF(1500, 2000) << 1.0 << 2.0 << QSizeF(960, 1280)
-                                                << QSize(1920, 2560) << 2.0;
-    QTest::newRow("scale 0 takes the source's") << QSizeF(1500, 2000) << 3.0 << 0.0 << QSizeF(960, 1280)
-                                                << QSize(2880, 3840) << 3.0;
-    QTest::newRow("negative scale takes the source's") << QSizeF(1500, 2000) << 2.0 << -1.0 << QSizeF(960, 1280)
-                                                       << QSize(1920, 2560) << 2.0;
+    QTest::newRow("scale 2 doubles the pixels")
+        << QSizeF(1500, 2000) << 1.0 << 2.0 << QSizeF(960, 1280) << QSize(1920, 2560) << 2.0;
+    QTest::newRow("scale 0 takes the source's")
+        << QSizeF(1500, 2000) << 3.0 << 0.0 << QSizeF(960, 1280) << QSize(2880, 3840) << 3.0;
+    QTest::newRow("negative scale takes the source's")
+        << QSizeF(1500, 2000) << 2.0 << -1.0 << QSizeF(960, 1280) << QSize(1920, 2560) << 2.0;
 }
 
 void TestImagePreparation::redrawnToTargetHeight()

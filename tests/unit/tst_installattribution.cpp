@@ -7,7 +7,8 @@ class TestInstallAttribution : public QObject {
     Q_OBJECT
 
 private slots:
-    void start_data() {
+    void start_data()
+    {
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("environment");
         QTest::addColumn<bool>("started");
@@ -22,7 +23,8 @@ private slots:
         QTest::newRow("unknown environment") << "abcdef123456"
                                              << "staging" << false;
     }
-    void start() {
+    void start()
+    {
         QFETCH(QString, token);
         QFETCH(QString, environment);
         QFETCH(bool, started);
@@ -35,7 +37,8 @@ private slots:
             QCOMPARE(attribution.startedConfig(), std::optional(AttributionConfig{token, environment}));
     }
 
-    void secondStartIsIgnored() {
+    void secondStartIsIgnored()
+    {
         DesktopInstallAttribution attribution;
         attribution.start({"abcdef123456", "production"});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already started"));
@@ -44,7 +47,8 @@ private slots:
     }
 
     // The token identifies the app to the service; the log says that it started, not with what.
-    void tokenStaysOutOfTheLog() {
+    void tokenStaysOutOfTheLog()
+    {
         DesktopInstallAttribution attribution;
         QTest::failOnWarning(QRegularExpression("abcdef123456"));
         QTest::ignoreMessage(QtInfoMsg, "Install attribution started in the production environment");

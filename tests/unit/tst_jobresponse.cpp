@@ -15,14 +15,13 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<JobResponse>("expected");
 
-        QTest::newRow("required only, other status")
-            << QByteArray(R"({"job_id":"j1","status":"queued"})") << JobResponse{"j1", "queued", {}, {}, {}, {}, {}, {}};
+        QTest::newRow("required only, other status") << QByteArray(R"({"job_id":"j1","status":"queued"})")
+                                                     << JobResponse{"j1", "queued", {}, {}, {}, {}, {}, {}};
         QTest::newRow("null error is no error")
             << QByteArray(R"({"job_id":"j1","status":"failed","error":null})")
             << JobResponse{"j1", "failed", {}, {}, {}, {}, {}, {}};
-        QTest::newRow("empty error is kept")
-            << QByteArray(R"({"job_id":"j1","status":"failed","error":""})")
-            << JobResponse{"j1", "failed", {}, QString(""), {}, {}, {}, {}};
+        QTest::newRow("empty error is kept") << QByteArray(R"({"job_id":"j1","status":"failed","error":""})")
+                                             << JobResponse{"j1", "failed", {}, QString(""), {}, {}, {}, {}};
         QTest::newRow("every member, any order, unknown ones ignored")
             << QByteArray(R"({"base64Image":"QUJD","status":"completed","job_id":"j2","message":"m",)"
                           R"("error":"e","start_time":"t1","last_queried_time":"t2","completion_time":"t3",)"
@@ -42,10 +41,12 @@ private slots:
     void failsAsAWhole_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("job id a number") << QByteArray(R"({"job_id":7,"status":"completed","base64Image":"QUJD"})");
+        QTest::newRow("job id a number")
+            << QByteArray(R"({"job_id":7,"status":"completed","base64Image":"QUJD"})");
         QTest::newRow("status missing") << QByteArray(R"({"job_id":"j1"})");
         QTest::newRow("status null") << QByteArray(R"({"job_id":"j1","status":null})");
-        QTest::newRow("start time a number") << QByteArray(R"({"job_id":"j1","status":"queued","start_time":12})");
+        QTest::newRow("start time a number")
+            << QByteArray(R"({"job_id":"j1","status":"queued","start_time":12})");
         QTest::newRow("error an object") << QByteArray(R"({"job_id":"j1","status":"failed","error":{}})");
         QTest::newRow("snake-cased image member is unknown, wrong type for a known one")
             << QByteArray(R"({"job_id":"j1","status":"x","base64Image":true})");
@@ -63,7 +64,8 @@ private slots:
 
     void theMemberIsSpelledBase64Image()
     {
-        const auto result = JobResponse::decode(R"({"job_id":"j","status":"completed","base64_image":"QUJD"})");
+        const auto result =
+            JobResponse::decode(R"({"job_id":"j","status":"completed","base64_image":"QUJD"})");
         QVERIFY(std::holds_alternative<JobResponse>(result));
         QVERIFY(!std::get<JobResponse>(result).base64Image.has_value());
     }

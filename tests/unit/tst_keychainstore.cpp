@@ -17,7 +17,10 @@ private:
     QTemporaryDir m_dir;
 
     // A service name of its own per run, so runs never see each other's items.
-    static QString freshService() { return QStringLiteral("lumivex.test.") + QUuid::createUuid().toString(QUuid::Id128); }
+    static QString freshService()
+    {
+        return QStringLiteral("lumivex.test.") + QUuid::createUuid().toString(QUuid::Id128);
+    }
 
     std::shared_ptr<KeychainBackend> backendNamed(const QString& name)
     {

@@ -59,10 +59,11 @@ void TestLocalization::lookups_data()
     QTest::newRow("empty key") << "" << QStringList() << "";
     QTest::newRow("placeholder from the table") << "Error saving image: %@" << QStringList{"Disk full"}
                                                 << "The picture could not be saved: Disk full";
-    QTest::newRow("placeholder in a key without entry") << "Could not do it: %@" << QStringList{"Disk full"}
-                                                        << "Could not do it: Disk full";
-    QTest::newRow("share text takes the link") << "share_text" << QStringList{"https://example.org/app"}
-                                               << "Turn your photos into anime art with Lumivex: https://example.org/app";
+    QTest::newRow("placeholder in a key without entry")
+        << "Could not do it: %@" << QStringList{"Disk full"} << "Could not do it: Disk full";
+    QTest::newRow("share text takes the link")
+        << "share_text" << QStringList{"https://example.org/app"}
+        << "Turn your photos into anime art with Lumivex: https://example.org/app";
     QTest::newRow("percent signs without arguments stay") << "100% %@" << QStringList() << "100% %@";
     QTest::newRow("numbered placeholders") << "%2 then %1" << QStringList{"a", "b"} << "b then a";
 }

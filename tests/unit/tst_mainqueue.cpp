@@ -23,7 +23,8 @@ private slots:
     void asyncFromAWorkerThreadRunsOnTheMainThread()
     {
         std::atomic<QThread*> ranOn{nullptr};
-        QThread* worker = QThread::create([&] { MainQueue::async([&] { ranOn = QThread::currentThread(); }); });
+        QThread* worker =
+            QThread::create([&] { MainQueue::async([&] { ranOn = QThread::currentThread(); }); });
         worker->start();
         worker->wait();
         delete worker;

@@ -28,28 +28,39 @@ void TestMultipartForm::generateForm_data()
     auto body = [&](const char* fileName, const char* type, const QByteArray& token, const QByteArray& mode,
                     const char* format) {
         return "--lumivex.boundary.0123456789abcdef\r\n"
-               "Content-Disposition: form-data; name=\"image\"; filename=\"" + QByteArray(fileName) + "\"\r\n"
-               "Content-Type: " + QByteArray(type) + "\r\n"
-               "\r\n" + image +
+               "Content-Disposition: form-data; name=\"image\"; filename=\"" +
+               QByteArray(fileName) +
+               "\"\r\n"
+               "Content-Type: " +
+               QByteArray(type) +
+               "\r\n"
+               "\r\n" +
+               image +
                "\r\n--lumivex.boundary.0123456789abcdef\r\n"
                "Content-Disposition: form-data; name=\"push_token\"\r\n"
-               "\r\n" + token +
+               "\r\n" +
+               token +
                "\r\n--lumivex.boundary.0123456789abcdef\r\n"
                "Content-Disposition: form-data; name=\"mode\"\r\n"
-               "\r\n" + mode +
+               "\r\n" +
+               mode +
                "\r\n--lumivex.boundary.0123456789abcdef\r\n"
                "Content-Disposition: form-data; name=\"output_format\"\r\n"
-               "\r\n" + QByteArray(format) +
-               "\r\n--lumivex.boundary.0123456789abcdef--\r\n";
+               "\r\n" +
+               QByteArray(format) + "\r\n--lumivex.boundary.0123456789abcdef--\r\n";
     };
-    QTest::newRow("jpeg") << true << "fcm:token" << qint64(3) << body("image.jpg", "image/jpeg", "fcm:token", "3", "jpeg");
-    QTest::newRow("png") << false << "fcm:token" << qint64(12) << body("image.png", "image/png", "fcm:token", "12", "png");
-    QTest::newRow("no push token, still a part") << true << "" << qint64(0) << body("image.jpg", "image/jpeg", "", "0", "jpeg");
-    QTest::newRow("negative mode") << true << "t" << qint64(-7) << body("image.jpg", "image/jpeg", "t", "-7", "jpeg");
+    QTest::newRow("jpeg") << true << "fcm:token" << qint64(3)
+                          << body("image.jpg", "image/jpeg", "fcm:token", "3", "jpeg");
+    QTest::newRow("png") << false << "fcm:token" << qint64(12)
+                         << body("image.png", "image/png", "fcm:token", "12", "png");
+    QTest::newRow("no push token, still a part")
+        << true << "" << qint64(0) << body("image.jpg", "image/jpeg", "", "0", "jpeg");
+    QTest::newRow("negative mode") << true << "t" << qint64(-7)
+                                   << body("image.jpg", "image/jpeg", "t", "-7", "jpeg");
     QTest::newRow("mode beyond 32 bits") << true << "t" << qint64(-4'294'967'297)
                                          << body("image.jpg", "image/jpeg", "t", "-4294967297", "jpeg");
-    QTest::newRow("large positive mode") << true << "t" << qint64(5'000'000'001)
-                                         << body("image.jpg", "image/jpeg", "t", "5000000001", "jpeg");
+    QTest::newRow("large positive mode")
+        << true << "t" << qint64(5'000'000'001) << body("image.jpg", "image/jpeg", "t", "5000000001", "jpeg");
     QTest::newRow("token in UTF-8") << true << QString::fromUtf8("t\u00e9") << qint64(1)
                                     << body("image.jpg", "image/jpeg", "t\xc3\xa9", "1", "jpeg");
 }
@@ -67,7 +78,8 @@ void TestMultipartForm::generateForm()
 
     QCOMPARE(form.encode(), expected);
     QCOMPARE(form.contentLength(), expected.size());
-    QCOMPARE(form.contentType(), QByteArray("multipart/form-data; boundary=lumivex.boundary.0123456789abcdef"));
+    QCOMPARE(form.contentType(),
+             QByteArray("multipart/form-data; boundary=lumivex.boundary.0123456789abcdef"));
 }
 
 void TestMultipartForm::boundaryIsFreshAndWellFormed()
@@ -88,7 +100,8 @@ static MultipartForm formOfSize(qint64 size)
     MultipartForm empty("lumivex.boundary.0123456789abcdef");
     NetworkManager::appendGenerateForm(empty, true, {}, QString(), 1);
     MultipartForm form("lumivex.boundary.0123456789abcdef");
-    NetworkManager::appendGenerateForm(form, true, QByteArray(size - empty.contentLength(), 'x'), QString(), 1);
+    NetworkManager::appendGenerateForm(form, true, QByteArray(size - empty.contentLength(), 'x'), QString(),
+                                       1);
     return form;
 }
 
@@ -122,8 +135,8 @@ void TestMultipartForm::encodedFormKeepsSmallBodiesInMemory()
             const QFileInfo info(path);
             QCOMPARE(info.size(), size);
             // Nobody but the owner may read the picture while it waits to be sent.
-            QCOMPARE(info.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                                            | QFileDevice::WriteUser),
+            QCOMPARE(info.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser),
                      QFileDevice::Permissions());
         }
     }

@@ -1,10 +1,10 @@
 // The service client's parts that need no server: the pin, request addresses, headers and
 // the order of events and completions.
 
-#include "services/networkmanager.h"
-#include "support/opensslcheck.h"
 #include "platform/bundleinfo.h"
 #include "platform/mainqueue.h"
+#include "services/networkmanager.h"
+#include "support/opensslcheck.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
 
 namespace {
 
@@ -24,17 +23,16 @@ QSslCertificate makeCertificate(const QString& folder, const QStringList& keyArg
     openssl.start(QStringLiteral("openssl"),
                   QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-nodes"),
                               QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                              QStringLiteral("/CN=test"), QStringLiteral("-keyout"), folder + QStringLiteral("/key.pem"),
-                              QStringLiteral("-out"), folder + QStringLiteral("/cert.pem")}
-                      + keyArguments);
+                              QStringLiteral("/CN=test"), QStringLiteral("-keyout"),
+                              folder + QStringLiteral("/key.pem"), QStringLiteral("-out"),
+                              folder + QStringLiteral("/cert.pem")} +
+                      keyArguments);
     if (!openssl.waitForFinished(60'000) || openssl.exitCode() != 0)
         return QSslCertificate();
     QFile file(folder + QStringLiteral("/cert.pem"));
     file.open(QIODevice::ReadOnly);
     return QSslCertificate(file.readAll());
 }
-
-
 
 QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name)
 {
@@ -96,7 +94,8 @@ void TestNetworkManagerParts::pinOfKey_data()
 {
     QTest::addColumn<QStringList>("keyArguments");
     QTest::newRow("RSA") << QStringList{QStringLiteral("-newkey"), QStringLiteral("rsa:2048")};
-    QTest::newRow("EC P-256") << QStringList{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+    QTest::newRow("EC P-256") << QStringList{QStringLiteral("-newkey"), QStringLiteral("ec"),
+                                             QStringLiteral("-pkeyopt"),
                                              QStringLiteral("ec_paramgen_curve:P-256")};
 }
 
@@ -118,7 +117,8 @@ void TestNetworkManagerParts::pinComparisonIsExact()
     const QSslCertificate certificate =
         makeCertificate(dir.path(), {QStringLiteral("-newkey"), QStringLiteral("rsa:2048")});
     const QString pin = NetworkManager::publicKeyHash(certificate);
-    QVERIFY(!NetworkManager::matchesPinnedKey(certificate, pin.toLower() == pin ? pin.toUpper() : pin.toLower()));
+    QVERIFY(
+        !NetworkManager::matchesPinnedKey(certificate, pin.toLower() == pin ? pin.toUpper() : pin.toLower()));
     QVERIFY(!NetworkManager::matchesPinnedKey(certificate, pin.chopped(1)));
     QVERIFY(!NetworkManager::matchesPinnedKey(certificate, QString()));
     QVERIFY(!NetworkManager::matchesPinnedKey(QSslCertificate(), QString()));
@@ -172,7 +172,8 @@ void TestNetworkManagerParts::identityHeaders()
     QList<QByteArray> names;
     for (const auto& header : headers)
         names.append(header.first);
-    QList<QByteArray> expectedNames{"X-Request-ID", "X-Device-ID", "X-Message-ID", "X-Request-Time", "Platform"};
+    QList<QByteArray> expectedNames{"X-Request-ID", "X-Device-ID", "X-Message-ID", "X-Request-Time",
+                                    "Platform"};
     if (forJobStatus)
         expectedNames.append("Content-Type");
     expectedNames.append("X-Country");
@@ -181,7 +182,8 @@ void TestNetworkManagerParts::identityHeaders()
     const QByteArray deviceId = headerValue(headers, "X-Device-ID");
     const QByteArray messageId = headerValue(headers, "X-Message-ID");
     const QByteArray time = headerValue(headers, "X-Request-Time");
-    static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     QVERIFY(uuid.match(QString::fromLatin1(deviceId)).hasMatch());
     QVERIFY(uuid.match(QString::fromLatin1(messageId)).hasMatch());
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{13}$")).match(QString::fromLatin1(time)).hasMatch());
@@ -222,12 +224,13 @@ void TestNetworkManagerParts::sessionHeaders()
     const auto headers = NetworkManager::sessionHeaders();
     QCOMPARE(headerValue(headers, "Accept-Encoding"), QByteArray("br;q=1.0, gzip;q=0.9, deflate;q=0.8"));
     const QString agent = QString::fromUtf8(headerValue(headers, "User-Agent"));
-    const QString expected = QStringLiteral("^%1/%2 \\(%3; build:%4; %5 [0-9]+\\.[0-9]+\\.[0-9]+\\) LumivexHTTP/1\\.0$")
-                                 .arg(QRegularExpression::escape(BundleInfo::executableName()),
-                                      QRegularExpression::escape(BundleInfo::shortVersion()),
-                                      QRegularExpression::escape(BundleInfo::bundleIdentifier()),
-                                      QRegularExpression::escape(BundleInfo::buildNumber()),
-                                      QRegularExpression::escape(BundleInfo::systemName()));
+    const QString expected =
+        QStringLiteral("^%1/%2 \\(%3; build:%4; %5 [0-9]+\\.[0-9]+\\.[0-9]+\\) LumivexHTTP/1\\.0$")
+            .arg(QRegularExpression::escape(BundleInfo::executableName()),
+                 QRegularExpression::escape(BundleInfo::shortVersion()),
+                 QRegularExpression::escape(BundleInfo::bundleIdentifier()),
+                 QRegularExpression::escape(BundleInfo::buildNumber()),
+                 QRegularExpression::escape(BundleInfo::systemName()));
     QVERIFY2(QRegularExpression(expected).match(agent).hasMatch(), qPrintable(agent));
 }
 
@@ -236,9 +239,9 @@ void TestNetworkManagerParts::acceptLanguage_data()
     QTest::addColumn<QStringList>("languages");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("one") << QStringList{"en-US"} << QByteArray("en-US;q=1.0");
-    QTest::newRow("at most six")
-        << QStringList{"de-CH", "de", "fr", "it", "en-GB", "en", "es"}
-        << QByteArray("de-CH;q=1.0, de;q=0.9, fr;q=0.8, it;q=0.7, en-GB;q=0.6, en;q=0.5");
+    QTest::newRow("at most six") << QStringList{"de-CH", "de", "fr", "it", "en-GB", "en", "es"}
+                                 << QByteArray(
+                                        "de-CH;q=1.0, de;q=0.9, fr;q=0.8, it;q=0.7, en-GB;q=0.6, en;q=0.5");
     QTest::newRow("script form dropped when the plain one follows")
         << QStringList{"de-Latn-CH", "de-CH"} << QByteArray("de-CH;q=1.0");
     QTest::newRow("C locale") << QStringList{"C"} << QByteArray("en;q=1.0");
@@ -256,12 +259,14 @@ void TestNetworkManagerParts::failureIsLoggedBeforeCompletionSuccessAfter()
     QStringList seenAtCompletion;
     auto completion = [&](const JobResult&) { seenAtCompletion = m_analytics->names(); };
 
-    NetworkManager::handleJobResponse(NetworkError{NetworkError::Kind::RejectedStatus, 422,
-                                                   QStringLiteral("Response status code was unacceptable: 422.")},
-                                      completion);
+    NetworkManager::handleJobResponse(
+        NetworkError{NetworkError::Kind::RejectedStatus, 422,
+                     QStringLiteral("Response status code was unacceptable: 422.")},
+        completion);
     QCOMPARE(seenAtCompletion, QStringList{QStringLiteral("generate_fail")});
     QCOMPARE(m_analytics->events().value(0).parameters,
-             (Analytics::Parameters{{QStringLiteral("error"), QStringLiteral("Response status code was unacceptable: 422.")}}));
+             (Analytics::Parameters{
+                 {QStringLiteral("error"), QStringLiteral("Response status code was unacceptable: 422.")}}));
 
     m_analytics->clear();
     JobResponse done;

@@ -11,10 +11,12 @@ private slots:
         QTest::addColumn<QSizeF>("picture");
         QTest::addColumn<QSizeF>("bounds");
         QTest::addColumn<QRectF>("expected");
-        QTest::newRow("wide picture sits at the top") << QSizeF(400, 200) << QSizeF(200, 500) << QRectF(0, 0, 200, 100);
-        QTest::newRow("tall picture is centred across") << QSizeF(300, 600) << QSizeF(400, 300)
-                                                        << QRectF(125, 0, 150, 300);
-        QTest::newRow("small picture grows to fit") << QSizeF(30, 40) << QSizeF(300, 800) << QRectF(0, 0, 300, 400);
+        QTest::newRow("wide picture sits at the top")
+            << QSizeF(400, 200) << QSizeF(200, 500) << QRectF(0, 0, 200, 100);
+        QTest::newRow("tall picture is centred across")
+            << QSizeF(300, 600) << QSizeF(400, 300) << QRectF(125, 0, 150, 300);
+        QTest::newRow("small picture grows to fit")
+            << QSizeF(30, 40) << QSizeF(300, 800) << QRectF(0, 0, 300, 400);
         QTest::newRow("no picture") << QSizeF() << QSizeF(300, 800) << QRectF();
         QTest::newRow("no room") << QSizeF(30, 40) << QSizeF(0, 800) << QRectF();
     }

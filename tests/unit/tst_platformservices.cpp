@@ -10,18 +10,21 @@ class TestPlatformServices : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
+    void init()
+    {
         Analytics::setSharedForTesting(nullptr);
         PlatformServices::resetForTesting();
     }
 
     // In a debug build these uses stop the process; a release build warns and goes on.
-    void useBeforeConfigureWarns_data() {
+    void useBeforeConfigureWarns_data()
+    {
         QTest::addColumn<QString>("client");
         QTest::newRow("analytics") << "Analytics";
         QTest::newRow("push messaging") << "PushMessaging";
     }
-    void useBeforeConfigureWarns() {
+    void useBeforeConfigureWarns()
+    {
 #ifndef QT_NO_DEBUG
         QSKIP("a debug build stops at a client used before configuration");
 #else
@@ -39,7 +42,8 @@ private slots:
 #endif
     }
 
-    void configureRunsOnceAndUnlocksClients() {
+    void configureRunsOnceAndUnlocksClients()
+    {
         QVERIFY(!PlatformServices::isConfigured());
         QTest::failOnWarning(QRegularExpression(".*"));
         PlatformServices::configure();
@@ -49,7 +53,8 @@ private slots:
         Analytics::shared().logEvent("after_configure");
     }
 
-    void installedDoubleCountsAsConfigured() {
+    void installedDoubleCountsAsConfigured()
+    {
         struct Silent final : Analytics {
             void logEvent(const QString&, const Parameters&) override {}
         };
@@ -57,7 +62,8 @@ private slots:
         QVERIFY(PlatformServices::isConfigured());
     }
 
-    void storeIsApartFromUserDefaults() {
+    void storeIsApartFromUserDefaults()
+    {
         const QString path = PlatformServices::storeFilePath();
         QVERIFY(path.endsWith("/platform.ini"));
         QVERIFY(QDir::isAbsolutePath(path));

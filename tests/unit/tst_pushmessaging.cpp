@@ -11,13 +11,15 @@ namespace {
 struct TokenRecorder final : PushMessagingDelegate {
     QList<std::optional<QString>> tokens;
     QList<QThread*> threads;
-    void didReceivePushToken(const std::optional<QString>& token) override {
+    void didReceivePushToken(const std::optional<QString>& token) override
+    {
         tokens.append(token);
         threads.append(QThread::currentThread());
     }
 };
 
-RemoteNotifications::Outcome registerOnce(RemoteNotifications& remote) {
+RemoteNotifications::Outcome registerOnce(RemoteNotifications& remote)
+{
     std::optional<RemoteNotifications::Outcome> outcome;
     remote.registerForRemoteNotifications([&](RemoteNotifications::Outcome given) { outcome = given; });
     for (int turn = 0; turn < 500 && !outcome; ++turn)
@@ -34,7 +36,8 @@ class TestPushMessaging : public QObject {
 private slots:
     void initTestCase() { PlatformServices::markConfiguredForTesting(); }
 
-    void deviceTokenStaysAcrossLaunches() {
+    void deviceTokenStaysAcrossLaunches()
+    {
         QTemporaryDir dir;
         const QString store = dir.filePath("folder/platform.ini");
         DesktopRemoteNotifications first(store);
@@ -51,7 +54,8 @@ private slots:
         QVERIFY(registerOnce(otherDevice) != token);
     }
 
-    void answersOnLaterMainLoopTurn() {
+    void answersOnLaterMainLoopTurn()
+    {
         QTemporaryDir dir;
         DesktopRemoteNotifications remote(dir.filePath("platform.ini"));
         bool answered = false;
@@ -60,7 +64,8 @@ private slots:
         QTRY_VERIFY(answered);
     }
 
-    void storeThatCannotBeWrittenIsAnError() {
+    void storeThatCannotBeWrittenIsAnError()
+    {
         QTemporaryDir dir;
         QFile blocker(dir.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -71,7 +76,8 @@ private slots:
         QVERIFY(!std::get<PlatformError>(outcome).localizedDescription.isEmpty());
     }
 
-    void registrationTokenComesOnMainThread() {
+    void registrationTokenComesOnMainThread()
+    {
         DesktopPushMessaging messaging;
         TokenRecorder recorder;
         messaging.setDelegate(&recorder);
@@ -95,7 +101,8 @@ private slots:
         QCOMPARE(messaging.deviceToken(), device);
     }
 
-    void registrationTokenFollowsDeviceToken() {
+    void registrationTokenFollowsDeviceToken()
+    {
         const QByteArray a = QByteArray::fromHex("0102030405060708");
         const QByteArray b = QByteArray::fromHex("0102030405060709");
         QCOMPARE(DesktopPushMessaging::registrationToken(a), DesktopPushMessaging::registrationToken(a));
@@ -107,7 +114,8 @@ private slots:
                     .hasMatch());
     }
 
-    void noDelegateNoCall() {
+    void noDelegateNoCall()
+    {
         DesktopPushMessaging messaging;
         TokenRecorder recorder;
         messaging.setDelegate(&recorder);

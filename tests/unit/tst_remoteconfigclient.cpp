@@ -218,15 +218,19 @@ void TestRemoteConfigClient::pinKeyInConfiguration()
     QFETCH(bool, valid);
     QFETCH(QString, pin);
     const QByteArray text = "service_base_url = https://127.0.0.1:1/api/lumivex/v1\n"
-                            "pinned_key_hash = " + QByteArray(43, 'B') + "=\n"
-                            "signing_key = " + QByteArray(64, 'a') + "\n"
+                            "pinned_key_hash = " +
+                            QByteArray(43, 'B') +
+                            "=\n"
+                            "signing_key = " +
+                            QByteArray(64, 'a') +
+                            "\n"
                             "attribution_app_token = abcdefabcdef\n"
                             "app_store_id = 1\nrating_store_id = 2\n"
                             "store_web_host = store.example\nstore_app_host = app.example\n"
                             "documents_host = docs.example\nsupport_email = help@lumivex.example\n"
                             "remote_config_url = https://127.0.0.1:1/remote-config\n"
-                            "store_lookup_url = https://127.0.0.1:1/lookup\n"
-                            + line.toUtf8() + "\n";
+                            "store_lookup_url = https://127.0.0.1:1/lookup\n" +
+                            line.toUtf8() + "\n";
     AppConfig::Error error;
     const auto config = AppConfig::parse(text, "test.conf", &error);
     QCOMPARE(config.has_value(), valid);

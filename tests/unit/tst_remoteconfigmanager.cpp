@@ -30,7 +30,8 @@ public:
     std::function<void(bool)> completion(QElapsedTimer* timer = nullptr)
     {
         return [this, timer](bool fresh) {
-            m_entries.append(fresh ? QStringLiteral("completion: true") : QStringLiteral("completion: false"));
+            m_entries.append(fresh ? QStringLiteral("completion: true")
+                                   : QStringLiteral("completion: false"));
             if (timer)
                 m_completionSeconds = timer->elapsed() / 1000.0;
         };
@@ -91,12 +92,12 @@ void TestRemoteConfigManager::fetchWithFallback_data()
         << kEarly << false << QStringList{kGotValue, "completion: true"} << QStringList{} << true;
     QTest::newRow("success after the fallback")
         << kLate << false << QStringList{kTimedOut, "completion: false", kGotValue} << QStringList{} << true;
-    QTest::newRow("failure before the fallback")
-        << kEarly << true << QStringList{"completion: false"} << QStringList{"remote_config_timeout"} << false;
+    QTest::newRow("failure before the fallback") << kEarly << true << QStringList{"completion: false"}
+                                                 << QStringList{"remote_config_timeout"} << false;
     QTest::newRow("failure after the fallback")
         << kLate << true << QStringList{kTimedOut, "completion: false"} << QStringList{} << false;
-    QTest::newRow("no answer") << kNever << false << QStringList{kTimedOut, "completion: false"} << QStringList{}
-                               << false;
+    QTest::newRow("no answer") << kNever << false << QStringList{kTimedOut, "completion: false"}
+                               << QStringList{} << false;
 }
 
 // Runs the real event loop well past both the answer and the fallback, then checks the
@@ -131,7 +132,8 @@ void TestRemoteConfigManager::fetchWithFallback()
     // The fallback answers no sooner than its delay (timers never fire early; a little
     // slack for rounding to milliseconds).
     if (expected.contains(kTimedOut))
-        QVERIFY2(trace.completionSeconds() >= kFallback - 0.02, qPrintable(QString::number(trace.completionSeconds())));
+        QVERIFY2(trace.completionSeconds() >= kFallback - 0.02,
+                 qPrintable(QString::number(trace.completionSeconds())));
 }
 
 void TestRemoteConfigManager::callsInFlightDoNotShareTheirFlag()
@@ -220,9 +222,11 @@ void TestRemoteConfigManager::filterOptionsFallBackWithAConsoleLine_data()
     row("absent", std::nullopt, true, 18);
     row("empty text", QString(), true, 18);
     row("an object", R"({"name": "Anime", "mode": 1, "image_name": "anime"})", true, 18);
-    row("one bad element", R"([{"name": "A", "mode": 1, "image_name": "a"}, {"name": "B", "mode": 2}])", true, 18);
+    row("one bad element", R"([{"name": "A", "mode": 1, "image_name": "a"}, {"name": "B", "mode": 2}])", true,
+        18);
     row("empty array", "[]", false, 0);
-    row("two styles", R"([{"name": "A", "mode": 9, "image_name": "a"}, {"name": "B", "mode": 2, "image_name": "b"}])",
+    row("two styles",
+        R"([{"name": "A", "mode": 9, "image_name": "a"}, {"name": "B", "mode": 2, "image_name": "b"}])",
         false, 2);
 }
 

@@ -1,5 +1,5 @@
-#include "platform/sharesheet.h"
 #include "components/localization.h"
+#include "platform/sharesheet.h"
 #include "screens/settingsview.h"
 #include "services/userhelper.h"
 #include "support/recordingurlopener.h"
@@ -75,11 +75,14 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("link");
-        QTest::newRow("rate") << "rateApp" << "rate_app_click"
+        QTest::newRow("rate") << "rateApp"
+                              << "rate_app_click"
                               << "itms-apps://itunes.example.com/app/id1000000001?mt=8&action=write-review";
-        QTest::newRow("privacy") << "openPrivacyPolicy" << "privacy_policy_click"
+        QTest::newRow("privacy") << "openPrivacyPolicy"
+                                 << "privacy_policy_click"
                                  << "https://docs.example.com/docs/lumivex/privacy_policy";
-        QTest::newRow("terms") << "openTerms" << "terms_conditions_click"
+        QTest::newRow("terms") << "openTerms"
+                               << "terms_conditions_click"
                                << "https://docs.example.com/docs/lumivex/terms_and_conditions";
     }
     void linkActionsLogThenOpen()
@@ -133,7 +136,8 @@ private slots:
 
     void aKeyWithoutEntryShowsItself()
     {
-        QCOMPARE(Localization::text("Error saving image: %@", {"No space"}), QStringLiteral("Error saving image: No space"));
+        QCOMPARE(Localization::text("Error saving image: %@", {"No space"}),
+                 QStringLiteral("Error saving image: No space"));
     }
 
     void theSupportMailBody_data()
@@ -142,11 +146,13 @@ private slots:
         QTest::addColumn<QVariant>("version");
         QTest::addColumn<QVariant>("region");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("everything") << "tok:1" << QVariant("1.2.0") << QVariant("DE")
-                                    << "\n\n\nDevice Id: DEV\nApp Token: tok:1\nIOS Version: 17.1.0\nApp Version: 1.2.0\nRegion: DE";
-        QTest::newRow("nothing known") << "" << QVariant() << QVariant()
-                                       << "\n\n\nDevice Id: DEV\nApp Token: \nIOS Version: 17.1.0\nApp Version: Unknown "
-                                          "App Version\nRegion: Unknown Region";
+        QTest::newRow("everything")
+            << "tok:1" << QVariant("1.2.0") << QVariant("DE")
+            << "\n\n\nDevice Id: DEV\nApp Token: tok:1\nIOS Version: 17.1.0\nApp Version: 1.2.0\nRegion: DE";
+        QTest::newRow("nothing known")
+            << "" << QVariant() << QVariant()
+            << "\n\n\nDevice Id: DEV\nApp Token: \nIOS Version: 17.1.0\nApp Version: Unknown "
+               "App Version\nRegion: Unknown Region";
     }
     void theSupportMailBody()
     {
@@ -154,8 +160,11 @@ private slots:
         QFETCH(QVariant, version);
         QFETCH(QVariant, region);
         QFETCH(QString, expected);
-        auto optional = [](const QVariant& v) { return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; };
-        QCOMPARE(SettingsView::supportMailBody("DEV", token, "17.1.0", optional(version), optional(region)), expected);
+        auto optional = [](const QVariant& v) {
+            return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+        };
+        QCOMPARE(SettingsView::supportMailBody("DEV", token, "17.1.0", optional(version), optional(region)),
+                 expected);
     }
 
     void queryEncodingKeepsQueryCharacters()
@@ -163,7 +172,8 @@ private slots:
         QCOMPARE(SettingsView::percentEncodeQuery("AI Lumivex - Support Request"),
                  QStringLiteral("AI%20Lumivex%20-%20Support%20Request"));
         QCOMPARE(SettingsView::percentEncodeQuery("\n\n\nx"), QStringLiteral("%0A%0A%0Ax"));
-        QCOMPARE(SettingsView::percentEncodeQuery("!$&'()*+,-./:;=?@_~"), QStringLiteral("!$&'()*+,-./:;=?@_~"));
+        QCOMPARE(SettingsView::percentEncodeQuery("!$&'()*+,-./:;=?@_~"),
+                 QStringLiteral("!$&'()*+,-./:;=?@_~"));
         QCOMPARE(SettingsView::percentEncodeQuery("é#%[]"), QStringLiteral("%C3%A9%23%25%5B%5D"));
     }
 
@@ -174,9 +184,12 @@ private slots:
         QVERIFY(m_analytics->names().filter("_click").isEmpty()); // no event of its own
         QCOMPARE(m_opener->opened.size(), 1);
         const QString link = m_opener->opened.first().toString(QUrl::FullyEncoded);
-        QVERIFY2(link.startsWith("mailto:support@example.com?subject=AI%20Lumivex%20-%20Support%20Request&body=%0A%0A%0A"),
-                 qPrintable(link));
-        const QString deviceId = QString::fromUtf8(m_keychain->memory()->stored("co.brimwell.lumivex", "uniqueDeviceIdentifier"));
+        QVERIFY2(
+            link.startsWith(
+                "mailto:support@example.com?subject=AI%20Lumivex%20-%20Support%20Request&body=%0A%0A%0A"),
+            qPrintable(link));
+        const QString deviceId =
+            QString::fromUtf8(m_keychain->memory()->stored("co.brimwell.lumivex", "uniqueDeviceIdentifier"));
         QCOMPARE(deviceId.size(), 36);
         QVERIFY(link.contains("Device%20Id:%20" + deviceId));
         QVERIFY(link.contains("App%20Token:%20%0A")); // no push token stored

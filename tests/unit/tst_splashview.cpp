@@ -20,7 +20,9 @@ private:
     SplashServices services()
     {
         SplashServices s;
-        s.fetchConfig = [this](std::function<void(bool)> completion) { m_fetches.append(std::move(completion)); };
+        s.fetchConfig = [this](std::function<void(bool)> completion) {
+            m_fetches.append(std::move(completion));
+        };
         s.remoteFlag = [this](const QString& key) { return key == "show_maintenance_mode" && m_maintenance; };
         s.requestTrackingAuthorization = [this](std::function<void(int)> handler) {
             ++m_trackingRequests;
@@ -84,7 +86,8 @@ private slots:
         QTest::addColumn<QStringList>("events");
         QTest::newRow("first run") << false << false << true << "onboarding" << true << QStringList{};
         QTest::newRow("onboarded") << false << true << true << "content" << true << QStringList{};
-        QTest::newRow("fetch failed or timed out") << false << true << false << "content" << true << QStringList{};
+        QTest::newRow("fetch failed or timed out")
+            << false << true << false << "content" << true << QStringList{};
         QTest::newRow("maintenance") << true << true << true << "maintenance" << false
                                      << QStringList{"maintenance_screen_shown"};
     }
@@ -159,9 +162,12 @@ private slots:
     static QStringList recordRoutes(SplashView& splash, const std::function<void()>& run)
     {
         QStringList routes;
-        auto how = [](bool animated) { return animated ? QStringLiteral("animated") : QStringLiteral("at once"); };
+        auto how = [](bool animated) {
+            return animated ? QStringLiteral("animated") : QStringLiteral("at once");
+        };
         const auto connection = QObject::connect(&splash, &SplashView::routeChanged, [&] {
-            routes << splash.route() + " " + how(splash.routeChangeAnimated()) + "/" + how(splash.routeRemovalAnimated());
+            routes << splash.route() + " " + how(splash.routeChangeAnimated()) + "/" +
+                          how(splash.routeRemovalAnimated());
         });
         run();
         QObject::disconnect(connection);
@@ -202,7 +208,8 @@ private slots:
         // At launch the notice replaces the logo at once.
         SplashView other(services());
         other.onLaunchAppear();
-        QCOMPARE(recordRoutes(other, [&] { finish(m_fetches, 2); }), QStringList{"maintenance at once/at once"});
+        QCOMPARE(recordRoutes(other, [&] { finish(m_fetches, 2); }),
+                 QStringList{"maintenance at once/at once"});
     }
 
     void theOnboardingFlagIsReadAgainOnRequest()

@@ -14,7 +14,10 @@ namespace {
 
 // A fixed "now" in the middle of a day, so calendar arithmetic never meets a time that
 // a daylight-saving change skips.
-QDateTime fixedNow() { return QDateTime(QDate(2026, 6, 15), QTime(12, 0)); }
+QDateTime fixedNow()
+{
+    return QDateTime(QDate(2026, 6, 15), QTime(12, 0));
+}
 
 constexpr double kPresentationDelay = 0.2;
 
@@ -70,7 +73,10 @@ void TestStoreReviewManager::init()
     m_version.clear();
 }
 
-void TestStoreReviewManager::cleanup() { m_defaults.reset(); }
+void TestStoreReviewManager::cleanup()
+{
+    m_defaults.reset();
+}
 
 void TestStoreReviewManager::shouldRequestReview_data()
 {
@@ -83,7 +89,8 @@ void TestStoreReviewManager::shouldRequestReview_data()
     QTest::newRow("right after a request") << QVariant("1.4.27") << QVariant(0) << "1.4.27" << false;
     QTest::newRow("new version 10 days later") << QVariant("1.4.27") << QVariant(10) << "1.5.30" << false;
     QTest::newRow("same version 200 days later") << QVariant("1.4.27") << QVariant(200) << "1.4.27" << false;
-    QTest::newRow("new version exactly 122 days later") << QVariant("1.4.27") << QVariant(122) << "1.5.30" << true;
+    QTest::newRow("new version exactly 122 days later")
+        << QVariant("1.4.27") << QVariant(122) << "1.5.30" << true;
     QTest::newRow("new version 121 days later") << QVariant("1.4.27") << QVariant(121) << "1.5.30" << false;
     QTest::newRow("version compared exactly") << QVariant("1.4.27 ") << QVariant(200) << "1.4.27" << true;
     QTest::newRow("last request in the future") << QVariant("1.4.27") << QVariant(-5) << "1.5.30" << false;
@@ -103,7 +110,8 @@ void TestStoreReviewManager::shouldRequestReview()
     if (storedVersion.isValid())
         defaults.setObject(storedVersion, StoreReviewManager::lastVersionPromptedForReviewKey);
     if (storedDate.typeId() == QMetaType::Int)
-        defaults.setDate(Calendar::adding(m_now, -storedDate.toInt()), StoreReviewManager::lastDateReviewPromptedKey);
+        defaults.setDate(Calendar::adding(m_now, -storedDate.toInt()),
+                         StoreReviewManager::lastDateReviewPromptedKey);
     else if (storedDate.isValid())
         defaults.setObject(storedDate, StoreReviewManager::lastDateReviewPromptedKey);
     defaults.synchronize();
@@ -172,7 +180,8 @@ void TestStoreReviewManager::withoutAWindowNothingIsStored()
 void TestStoreReviewManager::currentAppVersionJoinsVersionAndBuild()
 {
     QCOMPARE(BundleInfo::shortVersion(), QString("1.0.0"));
-    QCOMPARE(StoreReviewManager().currentAppVersion(), BundleInfo::shortVersion() + "." + BundleInfo::buildNumber());
+    QCOMPARE(StoreReviewManager().currentAppVersion(),
+             BundleInfo::shortVersion() + "." + BundleInfo::buildNumber());
     QCOMPARE(StoreReviewManager().minimumDaysSinceLastReview, 122);
 }
 

@@ -15,9 +15,10 @@ private slots:
 void TestSystemSymbols::everyNamedSymbolHasAGlyphInTheBundledFont_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"sparkles", "lock.fill", "arrow.left", "square.and.arrow.down", "hand.thumbsup.fill",
-                             "hand.thumbsdown.fill", "heart.fill", "gearshape.fill", "wrench.and.screwdriver.fill",
-                             "square.and.arrow.up.fill", "star.fill", "envelope.fill", "doc.plaintext.fill"})
+    for (const char* name :
+         {"sparkles", "lock.fill", "arrow.left", "square.and.arrow.down", "hand.thumbsup.fill",
+          "hand.thumbsdown.fill", "heart.fill", "gearshape.fill", "wrench.and.screwdriver.fill",
+          "square.and.arrow.up.fill", "star.fill", "envelope.fill", "doc.plaintext.fill"})
         QTest::newRow(name) << QString::fromLatin1(name);
     for (const QString& name : SystemSymbols::knownNames())
         QTest::newRow(qPrintable("catalogue: " + name)) << name;

@@ -16,7 +16,8 @@ const QDateTime kNow = QDateTime(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
 const QUrl kStorePage(QStringLiteral("https://apps.example.com/app/lumivex/id1000000001"));
 
 QByteArray lookupAnswer(const QString& version, const QDateTime& released,
-                        const QString& page = kStorePage.toString()) {
+                        const QString& page = kStorePage.toString())
+{
     QJsonObject result{{"version", version},
                        {"currentVersionReleaseDate", released.toString(Qt::ISODate)},
                        {"trackViewUrl", page}};
@@ -48,7 +49,8 @@ struct Fixture {
                                 .installedVersion = installed,
                                 .appName = QStringLiteral("Lumivex"),
                                 .rules = {},
-                            }) {}
+                            })
+    {}
 };
 
 } // namespace
@@ -57,7 +59,8 @@ class TestUpdatePrompt : public QObject {
     Q_OBJECT
 
 private slots:
-    void compareVersions_data() {
+    void compareVersions_data()
+    {
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
         QTest::addColumn<std::optional<int>>("expected");
@@ -82,14 +85,16 @@ private slots:
         QTest::newRow("negative") << "-1"
                                   << "1" << std::optional<int>();
     }
-    void compareVersions() {
+    void compareVersions()
+    {
         QFETCH(QString, left);
         QFETCH(QString, right);
         QFETCH(std::optional<int>, expected);
         QCOMPARE(::compareVersions(left, right), expected);
     }
 
-    void parseLookup_data() {
+    void parseLookup_data()
+    {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("readable");
         const QDateTime released = kNow.addDays(-3);
@@ -111,7 +116,8 @@ private slots:
             << jsonText("{'results':[{'version':'2.0','currentVersionReleaseDate':'2026-06-01T00:00:00Z'}]}")
             << false;
     }
-    void parseLookup() {
+    void parseLookup()
+    {
         QFETCH(QByteArray, json);
         QFETCH(bool, readable);
         const std::optional<StoreVersionInfo> info = StoreVersionInfo::parse(json);
@@ -124,7 +130,8 @@ private slots:
     }
 
     // Each row: what the store says, what is stored, and whether the alert shows.
-    void rules_data() {
+    void rules_data()
+    {
         QTest::addColumn<QString>("installed");
         QTest::addColumn<QString>("storeVersion");
         QTest::addColumn<int>("releasedHoursAgo");
@@ -155,7 +162,8 @@ private slots:
         QTest::newRow("alert date in the future") << "1.0.0"
                                                   << "1.1.0" << 48 << "" << -30 << D::ShowAlert;
     }
-    void rules() {
+    void rules()
+    {
         QFETCH(QString, installed);
         QFETCH(QString, storeVersion);
         QFETCH(int, releasedHoursAgo);
@@ -180,7 +188,8 @@ private slots:
             QCOMPARE(scoped.defaults().date("StoredVersionCheckDate"), std::optional(kNow));
     }
 
-    void alertTexts() {
+    void alertTexts()
+    {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.answer = lookupAnswer("1.4.2", kNow.addDays(-2));
@@ -194,7 +203,8 @@ private slots:
         QCOMPARE(alert.skipButton, "Skip this version");
     }
 
-    void choices() {
+    void choices()
+    {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.answer = lookupAnswer("1.4.2", kNow.addDays(-2));
@@ -226,7 +236,8 @@ private slots:
     }
 
     // Only one alert stands at a time, even when the day passes while it is open.
-    void oneAlertAtATime() {
+    void oneAlertAtATime()
+    {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.answer = lookupAnswer("1.4.2", kNow.addDays(-2));
@@ -236,7 +247,8 @@ private slots:
         QCOMPARE(f.presenter.alerts.size(), 1);
     }
 
-    void checksAtEveryActivation() {
+    void checksAtEveryActivation()
+    {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.answer = std::nullopt; // the store cannot be reached
@@ -264,7 +276,8 @@ private slots:
         QCOMPARE(f.lookups, 4);
     }
 
-    void startWhileActiveChecksAtOnce() {
+    void startWhileActiveChecksAtOnce()
+    {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.lifecycle.handleApplicationState(Qt::ApplicationActive);
@@ -272,7 +285,8 @@ private slots:
         QCOMPARE(f.lookups, 1);
     }
 
-    void onDemandIgnoresActivation() {
+    void onDemandIgnoresActivation()
+    {
         ScopedUserDefaults scoped;
         Fixture f(scoped.defaults());
         f.prompt.start(UpdatePrompt::CheckMode::OnDemand);
@@ -281,7 +295,8 @@ private slots:
     }
 
     // A lookup still running when the app is activated again is not doubled.
-    void oneLookupAtATime() {
+    void oneLookupAtATime()
+    {
         ScopedUserDefaults scoped;
         AppLifecycle lifecycle;
         RecordingUpdateAlertPresenter presenter;

@@ -50,7 +50,8 @@ server as https://localhost:<port>), encoding (br, gzip, deflate; anything else 
 data). second_key serves new connections under a second key, so the pin no longer matches;
 pending_polls and fail_jobs override the options; job_id fixes the id of the next uploads.)";
 
-QString readSigningKey(const QCommandLineParser& parser, const QString& stateFolder, QString* keyFile, QString* error)
+QString readSigningKey(const QCommandLineParser& parser, const QString& stateFolder, QString* keyFile,
+                       QString* error)
 {
     static const QRegularExpression format(QStringLiteral("^[0-9a-f]{64}$"));
     if (parser.isSet(QStringLiteral("signing-key"))) {
@@ -59,8 +60,9 @@ QString readSigningKey(const QCommandLineParser& parser, const QString& stateFol
             *error = QStringLiteral("--signing-key must be 64 lowercase hexadecimal characters");
         return key;
     }
-    *keyFile = parser.isSet(QStringLiteral("signing-key-file")) ? parser.value(QStringLiteral("signing-key-file"))
-                                                                 : QDir(stateFolder).filePath(QStringLiteral("signing-key"));
+    *keyFile = parser.isSet(QStringLiteral("signing-key-file"))
+                   ? parser.value(QStringLiteral("signing-key-file"))
+                   : QDir(stateFolder).filePath(QStringLiteral("signing-key"));
     QFile file(*keyFile);
     if (!file.exists() && !parser.isSet(QStringLiteral("signing-key-file"))) {
         QByteArray key;
@@ -111,27 +113,30 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QString::fromUtf8(description));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("state"), QStringLiteral("Folder for keys, documents and logs (default ./devservice-state)."),
+        {QStringLiteral("state"),
+         QStringLiteral("Folder for keys, documents and logs (default ./devservice-state)."),
          QStringLiteral("folder"), QStringLiteral("devservice-state")},
         {QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1; 0 picks a free one (default 0)."),
          QStringLiteral("port"), QStringLiteral("0")},
         {QStringLiteral("key-type"), QStringLiteral("rsa (default) or ec (P-256)."), QStringLiteral("type"),
          QStringLiteral("rsa")},
-        {QStringLiteral("signing-key"), QStringLiteral("The request-signing key (64 lowercase hex characters)."),
-         QStringLiteral("hex")},
+        {QStringLiteral("signing-key"),
+         QStringLiteral("The request-signing key (64 lowercase hex characters)."), QStringLiteral("hex")},
         {QStringLiteral("signing-key-file"),
          QStringLiteral("File holding the signing key (default <state>/signing-key, made when missing)."),
          QStringLiteral("file")},
         {QStringLiteral("pending-polls"), QStringLiteral("Status polls a job stays pending (default 2)."),
          QStringLiteral("n"), QStringLiteral("2")},
         {QStringLiteral("fail-jobs"), QStringLiteral("Jobs end as failed instead of completed.")},
-        {QStringLiteral("max-clock-skew"), QStringLiteral("Seconds a request time may differ from now (default 300)."),
+        {QStringLiteral("max-clock-skew"),
+         QStringLiteral("Seconds a request time may differ from now (default 300)."),
          QStringLiteral("seconds"), QStringLiteral("300")},
         {QStringLiteral("switches"), QStringLiteral("Switches file (default <state>/switches.json)."),
          QStringLiteral("file")},
         {QStringLiteral("log"), QStringLiteral("Request log, JSON lines (default <state>/requests.jsonl)."),
          QStringLiteral("file")},
-        {QStringLiteral("remote-config"), QStringLiteral("Remote-configuration document (default <state>/remote-config.json)."),
+        {QStringLiteral("remote-config"),
+         QStringLiteral("Remote-configuration document (default <state>/remote-config.json)."),
          QStringLiteral("file")},
         {QStringLiteral("lookup"), QStringLiteral("Store lookup document (default <state>/lookup.json)."),
          QStringLiteral("file")},
@@ -170,14 +175,17 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("--max-clock-skew must be a number of seconds"));
     options.switchesPath = pathOption(QStringLiteral("switches"), QStringLiteral("switches.json"));
     options.logPath = pathOption(QStringLiteral("log"), QStringLiteral("requests.jsonl"));
-    options.remoteConfigPath = pathOption(QStringLiteral("remote-config"), QStringLiteral("remote-config.json"));
+    options.remoteConfigPath =
+        pathOption(QStringLiteral("remote-config"), QStringLiteral("remote-config.json"));
     options.lookupPath = pathOption(QStringLiteral("lookup"), QStringLiteral("lookup.json"));
-    writeDefault(options.remoteConfigPath,
-                 R"({"show_maintenance_mode": "false", "show_creation_issue_view": "false", "app_rating_show_frequency": "20"})"
-                 "\n");
-    writeDefault(options.lookupPath,
-                 R"({"resultCount": 1, "results": [{"version": "1.0.0", "currentVersionReleaseDate": "2026-01-01T00:00:00Z", "trackViewUrl": "https://apps.apple.com/app/id1000000001"}]})"
-                 "\n");
+    writeDefault(
+        options.remoteConfigPath,
+        R"({"show_maintenance_mode": "false", "show_creation_issue_view": "false", "app_rating_show_frequency": "20"})"
+        "\n");
+    writeDefault(
+        options.lookupPath,
+        R"({"resultCount": 1, "results": [{"version": "1.0.0", "currentVersionReleaseDate": "2026-01-01T00:00:00Z", "trackViewUrl": "https://apps.apple.com/app/id1000000001"}]})"
+        "\n");
 
     const QString keyName = keyTypeText;
     auto primary = TlsKeys::loadOrCreate(state, keyName, keyType, &error);
@@ -191,13 +199,14 @@ int main(int argc, char* argv[])
     if (!service.listen(QHostAddress::LocalHost, static_cast<quint16>(port)))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(service.errorString()));
 
-    const QString ready = QStringLiteral("devservice-ready port=%1 pin=%2 second-pin=%3 url=https://127.0.0.1:%1 "
-                                         "log=%4 switches=%5 remote-config=%6 lookup=%7 signing-key-file=%8")
-                              .arg(service.serverPort())
-                              .arg(NetworkManager::publicKeyHash(primary->certificate),
-                                   NetworkManager::publicKeyHash(second->certificate), options.logPath,
-                                   options.switchesPath, options.remoteConfigPath, options.lookupPath,
-                                   signingKeyFile.isEmpty() ? QStringLiteral("-") : signingKeyFile);
+    const QString ready =
+        QStringLiteral("devservice-ready port=%1 pin=%2 second-pin=%3 url=https://127.0.0.1:%1 "
+                       "log=%4 switches=%5 remote-config=%6 lookup=%7 signing-key-file=%8")
+            .arg(service.serverPort())
+            .arg(NetworkManager::publicKeyHash(primary->certificate),
+                 NetworkManager::publicKeyHash(second->certificate), options.logPath, options.switchesPath,
+                 options.remoteConfigPath, options.lookupPath,
+                 signingKeyFile.isEmpty() ? QStringLiteral("-") : signingKeyFile);
     std::printf("%s\n", qPrintable(ready));
     std::fflush(stdout);
     return QCoreApplication::exec();

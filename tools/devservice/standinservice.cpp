@@ -28,9 +28,15 @@ QByteArray errorBody(const QString& text)
     return QJsonDocument(QJsonObject{{QStringLiteral("error"), text}}).toJson(QJsonDocument::Compact);
 }
 
-HttpAnswer errorAnswer(int status, const QString& text) { return HttpAnswer{status, errorBody(text), "application/json", {}, false, 0}; }
+HttpAnswer errorAnswer(int status, const QString& text)
+{
+    return HttpAnswer{status, errorBody(text), "application/json", {}, false, 0};
+}
 
-QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
+QString now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
 
 QString sha256Hex(const QByteArray& data)
 {
@@ -40,23 +46,40 @@ QString sha256Hex(const QByteArray& data)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Content Too Large";
-    case 422: return "Unprocessable Content";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 205:
+        return "Reset Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Content Too Large";
+    case 422:
+        return "Unprocessable Content";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -123,7 +146,10 @@ std::optional<QList<FormPart>> parseForm(const QByteArray& body, const QByteArra
     }
 }
 
-QByteArray percentDecoded(const QByteArray& text) { return QByteArray::fromPercentEncoding(text); }
+QByteArray percentDecoded(const QByteArray& text)
+{
+    return QByteArray::fromPercentEncoding(text);
+}
 
 } // namespace
 
@@ -232,7 +258,8 @@ void StandInService::incomingConnection(qintptr descriptor)
          {QStringLiteral("connection"), connection->id},
          {QStringLiteral("key"), second ? QStringLiteral("second") : QStringLiteral("primary")}});
 
-    connect(socket, &QSslSocket::readyRead, this, [this, socket, connection] { readFrom(socket, connection); });
+    connect(socket, &QSslSocket::readyRead, this,
+            [this, socket, connection] { readFrom(socket, connection); });
     connect(socket, &QSslSocket::disconnected, this, [this, socket, connection] {
         log({{QStringLiteral("type"), QStringLiteral("connection")},
              {QStringLiteral("event"), QStringLiteral("closed")},
@@ -284,7 +311,8 @@ void StandInService::readFrom(QSslSocket* socket, const std::shared_ptr<Connecti
             return;
         }
         bool ok = true;
-        const qsizetype length = request.hasHeader("Content-Length") ? request.header("Content-Length").toLongLong(&ok) : 0;
+        const qsizetype length =
+            request.hasHeader("Content-Length") ? request.header("Content-Length").toLongLong(&ok) : 0;
         if (!ok || length < 0 || length > maxBodyBytes) {
             send(socket, errorAnswer(413, QStringLiteral("Body too large or Content-Length invalid.")), true);
             return;
@@ -336,7 +364,8 @@ void StandInService::send(QSslSocket* socket, const HttpAnswer& answer, bool clo
         socket->abort();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     if (!answer.body.isEmpty() || (answer.status != 204 && answer.status != 205))
         head += "Content-Type: " + answer.contentType + "\r\n";
     for (const auto& [name, value] : answer.headers)
@@ -349,10 +378,11 @@ void StandInService::send(QSslSocket* socket, const HttpAnswer& answer, bool clo
         socket->disconnectFromHost();
 }
 
-HttpAnswer StandInService::handle(const HttpRequest& request, const QJsonObject& switches, QJsonObject& logEntry)
+HttpAnswer StandInService::handle(const HttpRequest& request, const QJsonObject& switches,
+                                  QJsonObject& logEntry)
 {
-    const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
-                                                                                : request.target.indexOf('?'));
+    const QByteArray path = request.target.left(
+        request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     QString endpoint;
     HttpAnswer answer;
     if (path == apiPrefix + "/generate") {
@@ -378,7 +408,8 @@ HttpAnswer StandInService::handle(const HttpRequest& request, const QJsonObject&
     return answer;
 }
 
-void StandInService::applySwitches(HttpAnswer& answer, const HttpRequest& request, const QJsonObject& rule) const
+void StandInService::applySwitches(HttpAnswer& answer, const HttpRequest& request,
+                                   const QJsonObject& rule) const
 {
     if (rule.isEmpty())
         return;
@@ -392,7 +423,9 @@ void StandInService::applySwitches(HttpAnswer& answer, const HttpRequest& reques
     if (!redirect.isEmpty()) {
         // "other-host" names this very server under another host name.
         const QString location = redirect == QLatin1String("other-host")
-                                     ? QStringLiteral("https://localhost:%1%2").arg(serverPort()).arg(QString::fromLatin1(request.target))
+                                     ? QStringLiteral("https://localhost:%1%2")
+                                           .arg(serverPort())
+                                           .arg(QString::fromLatin1(request.target))
                                      : redirect;
         if (!rule.contains(QStringLiteral("status")))
             answer.status = 302;
@@ -422,12 +455,13 @@ HttpAnswer StandInService::serveFile(const QString& path)
 
 std::optional<QString> StandInService::checkIdentity(const HttpRequest& request) const
 {
-    for (const QByteArray name : {"X-Request-ID", "X-Device-ID", "X-Message-ID", "X-Request-Time", "Platform",
-                                  "X-Country"}) {
+    for (const QByteArray name :
+         {"X-Request-ID", "X-Device-ID", "X-Message-ID", "X-Request-Time", "Platform", "X-Country"}) {
         if (!request.hasHeader(name))
             return QStringLiteral("Missing header %1.").arg(QString::fromLatin1(name));
     }
-    static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     const QString deviceId = QString::fromUtf8(request.header("X-Device-ID"));
     const QString messageId = QString::fromUtf8(request.header("X-Message-ID"));
     const QString time = QString::fromUtf8(request.header("X-Request-Time"));
@@ -450,7 +484,8 @@ std::optional<QString> StandInService::checkIdentity(const HttpRequest& request)
     return std::nullopt;
 }
 
-HttpAnswer StandInService::handleUpload(const HttpRequest& request, const QJsonObject& switches, QJsonObject& logEntry)
+HttpAnswer StandInService::handleUpload(const HttpRequest& request, const QJsonObject& switches,
+                                        QJsonObject& logEntry)
 {
     if (auto refusal = checkIdentity(request))
         return errorAnswer(401, *refusal);
@@ -469,8 +504,8 @@ HttpAnswer StandInService::handleUpload(const HttpRequest& request, const QJsonO
     for (const FormPart& part : *parts)
         names.append(QString::fromUtf8(part.name));
     form.insert(QStringLiteral("parts"), names);
-    if (parts->size() != 4 || (*parts)[0].name != "image" || (*parts)[1].name != "push_token"
-        || (*parts)[2].name != "mode" || (*parts)[3].name != "output_format") {
+    if (parts->size() != 4 || (*parts)[0].name != "image" || (*parts)[1].name != "push_token" ||
+        (*parts)[2].name != "mode" || (*parts)[3].name != "output_format") {
         logEntry.insert(QStringLiteral("form"), form);
         return errorAnswer(400, QStringLiteral("Expected the parts image, push_token, mode, output_format."));
     }
@@ -493,8 +528,9 @@ HttpAnswer StandInService::handleUpload(const HttpRequest& request, const QJsonO
     job.mode = mode;
     job.image = image.content;
     job.startTime = now();
-    const QString jobId = switches.value(QStringLiteral("job_id")).toString(
-        QStringLiteral("job-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString jobId =
+        switches.value(QStringLiteral("job_id"))
+            .toString(QStringLiteral("job-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_jobs.insert(jobId, job);
     JobResponse response;
     response.jobId = jobId;
@@ -505,7 +541,7 @@ HttpAnswer StandInService::handleUpload(const HttpRequest& request, const QJsonO
 }
 
 HttpAnswer StandInService::handleJobStatus(const HttpRequest& request, const QByteArray& encodedId,
-                                          const QJsonObject& switches)
+                                           const QJsonObject& switches)
 {
     if (auto refusal = checkIdentity(request))
         return errorAnswer(401, *refusal);
@@ -540,7 +576,8 @@ HttpAnswer StandInService::handleJobStatus(const HttpRequest& request, const QBy
     }
     if (fail || job.result.isEmpty()) {
         response.status = QStringLiteral("failed");
-        response.error = fail ? switches.value(QStringLiteral("job_error")).toString(QStringLiteral("The generation failed."))
+        response.error = fail ? switches.value(QStringLiteral("job_error"))
+                                    .toString(QStringLiteral("The generation failed."))
                               : QStringLiteral("The uploaded picture could not be read.");
     } else {
         response.status = QStringLiteral("completed");

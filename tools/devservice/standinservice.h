@@ -18,7 +18,7 @@ class QSslSocket;
 // One parsed HTTP/1.1 request.
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;                          // as sent, percent-encoding kept
+    QByteArray target;                            // as sent, percent-encoding kept
     QList<QPair<QByteArray, QByteArray>> headers; // names as sent
     QByteArray body;
 
@@ -71,7 +71,8 @@ private:
     void readFrom(QSslSocket* socket, const std::shared_ptr<Connection>& connection);
     HttpAnswer handle(const HttpRequest& request, const QJsonObject& switches, QJsonObject& logEntry);
     HttpAnswer handleUpload(const HttpRequest& request, const QJsonObject& switches, QJsonObject& logEntry);
-    HttpAnswer handleJobStatus(const HttpRequest& request, const QByteArray& encodedId, const QJsonObject& switches);
+    HttpAnswer handleJobStatus(const HttpRequest& request, const QByteArray& encodedId,
+                               const QJsonObject& switches);
     HttpAnswer serveFile(const QString& path);
     [[nodiscard]] std::optional<QString> checkIdentity(const HttpRequest& request) const;
     void applySwitches(HttpAnswer& answer, const HttpRequest& request, const QJsonObject& rule) const;

@@ -16,8 +16,7 @@ namespace TlsKeys {
 
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
+template <typename T, void (*Free)(T*)> struct Deleter {
     void operator()(T* p) const { Free(p); }
 };
 using PKeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
@@ -63,20 +62,20 @@ bool generate(KeyType type, QByteArray* keyPem, QByteArray* certificatePem)
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 10L * 365 * 24 * 3600);
     X509_set_pubkey(certificate.get(), key.get());
     X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Lumivex devservice"),
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("Lumivex devservice"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
                                -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
     X509_set_issuer_name(certificate.get(), name);
-    if (!addExtension(certificate.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")
-        || !addExtension(certificate.get(), NID_basic_constraints, "critical,CA:FALSE")
-        || X509_sign(certificate.get(), key.get(), EVP_sha256()) <= 0)
+    if (!addExtension(certificate.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") ||
+        !addExtension(certificate.get(), NID_basic_constraints, "critical,CA:FALSE") ||
+        X509_sign(certificate.get(), key.get(), EVP_sha256()) <= 0)
         return false;
 
     BioPtr keyBio(BIO_new(BIO_s_mem()));
     BioPtr certificateBio(BIO_new(BIO_s_mem()));
-    if (PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1
-        || PEM_write_bio_X509(certificateBio.get(), certificate.get()) != 1)
+    if (PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
+        PEM_write_bio_X509(certificateBio.get(), certificate.get()) != 1)
         return false;
     *keyPem = bioBytes(keyBio.get());
     *certificatePem = bioBytes(certificateBio.get());
@@ -95,7 +94,8 @@ bool writeFile(const QString& path, const QByteArray& data, QFileDevice::Permiss
 
 } // namespace
 
-std::optional<TlsIdentity> loadOrCreate(const QString& folder, const QString& name, KeyType type, QString* error)
+std::optional<TlsIdentity> loadOrCreate(const QString& folder, const QString& name, KeyType type,
+                                        QString* error)
 {
     TlsIdentity identity;
     identity.keyPath = QDir(folder).filePath(name + QStringLiteral("-key.pem"));
@@ -103,11 +103,11 @@ std::optional<TlsIdentity> loadOrCreate(const QString& folder, const QString& na
     if (!QFile::exists(identity.keyPath) || !QFile::exists(identity.certificatePath)) {
         QByteArray keyPem;
         QByteArray certificatePem;
-        if (!QDir().mkpath(folder) || !generate(type, &keyPem, &certificatePem)
-            || !writeFile(identity.keyPath, keyPem, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-            || !writeFile(identity.certificatePath, certificatePem,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                              | QFileDevice::ReadOther)) {
+        if (!QDir().mkpath(folder) || !generate(type, &keyPem, &certificatePem) ||
+            !writeFile(identity.keyPath, keyPem, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            !writeFile(identity.certificatePath, certificatePem,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                           QFileDevice::ReadOther)) {
             *error = QStringLiteral("cannot make a key in %1").arg(folder);
             return std::nullopt;
         }

@@ -21,6 +21,7 @@ enum class KeyType { Rsa, Ec };
 
 // Loads `<folder>/<name>-key.pem` and `<name>-cert.pem`, making them when missing.
 // Nothing (and `error` set) when they can neither be read nor made.
-std::optional<TlsIdentity> loadOrCreate(const QString& folder, const QString& name, KeyType type, QString* error);
+std::optional<TlsIdentity> loadOrCreate(const QString& folder, const QString& name, KeyType type,
+                                        QString* error);
 
 } // namespace TlsKeys
