@@ -48,33 +48,16 @@ qint64 saturatingIncrement(qint64 value)
     return value == std::numeric_limits<qint64>::max() ? value : value + 1;
 }
 
-// Standard Base64 with nothing else: any character outside the alphabet, a line break
-// included, or misplaced padding is a failure.
+// Standard Base64 with nothing else: whole groups of four, and no character outside the
+// alphabet (a line break included) nor misplaced padding, which Qt's strict mode refuses.
 std::optional<QByteArray> strictBase64(const QString& text)
 {
-    const QByteArray bytes = text.toLatin1();
     if (text.size() % 4 != 0)
         return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const bool alphabet = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                              (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                              (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
-                              c == QLatin1Char('/');
-        const bool padding = c == QLatin1Char('=') && i >= text.size() - 2 &&
-                             (i == text.size() - 1 || text.at(text.size() - 1) == QLatin1Char('='));
-        if (!alphabet && !padding)
-            return std::nullopt;
-    }
-    auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return *decoded;
-}
-
-QString describe(const NetworkError& error)
-{
-    return error.description;
 }
 
 } // namespace
@@ -274,7 +257,7 @@ void ImageEditView::startGeneration(const FilterOption& filter)
 void ImageEditView::handleGenerateResult(const JobResult& result)
 {
     if (const auto* error = std::get_if<NetworkError>(&result)) {
-        Console::print(QStringLiteral("Error occurred: ") + describe(*error));
+        Console::print(QStringLiteral("Error occurred: ") + error->description);
         setIsLoading(false);
         setAlertTitle(QStringLiteral("error"));
         setAlertMessage(QStringLiteral("generic_error_message"));
@@ -318,11 +301,11 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         if (error->isRejectedStatus(422)) {
             setAlertMessage(QStringLiteral("body_not_found"));
             Analytics::shared().logEvent(QStringLiteral("polling_failed_422"),
-                                         {{QStringLiteral("error"), describe(*error)}});
+                                         {{QStringLiteral("error"), error->description}});
         } else {
             setAlertMessage(QStringLiteral("generic_error_message"));
             Analytics::shared().logEvent(QStringLiteral("polling_failed"),
-                                         {{QStringLiteral("error"), describe(*error)}});
+                                         {{QStringLiteral("error"), error->description}});
         }
         setIsPolling(false);
         setJobId(std::nullopt);

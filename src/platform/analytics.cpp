@@ -18,6 +18,20 @@ struct FileAnalytics::Writer {
     QString path;
     QThread thread;
     QObject* context = nullptr;
+    // Opened on the writer thread at the first event and kept open; used only there.
+    std::unique_ptr<QFile> file;
+
+    void append(const QByteArray& line)
+    {
+        if (!file || !file->isOpen()) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            file = std::make_unique<QFile>(path);
+            // Unbuffered: each event reaches the file as soon as it is written.
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+                return; // tried again at the next event
+        }
+        file->write(line);
+    }
 };
 
 FileAnalytics::FileAnalytics(const QString& filePath)
@@ -34,7 +48,12 @@ FileAnalytics::~FileAnalytics()
 {
     flush();
     QMetaObject::invokeMethod(
-        m_writer->context, [ctx = m_writer->context] { delete ctx; }, Qt::BlockingQueuedConnection);
+        m_writer->context,
+        [writer = m_writer.get()] {
+            writer->file.reset();
+            delete writer->context;
+        },
+        Qt::BlockingQueuedConnection);
     m_writer->thread.quit();
     m_writer->thread.wait();
 }
@@ -51,16 +70,8 @@ void FileAnalytics::logEvent(const QString& name, const Parameters& parameters)
     QByteArray line = QJsonDocument(event).toJson(QJsonDocument::Compact);
     line.append('\n');
 
-    const QString path = m_writer->path;
     QMetaObject::invokeMethod(
-        m_writer->context,
-        [path, line] {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-                file.write(line);
-        },
-        Qt::QueuedConnection);
+        m_writer->context, [writer = m_writer.get(), line] { writer->append(line); }, Qt::QueuedConnection);
 }
 
 void FileAnalytics::flush()

@@ -19,6 +19,8 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <functional>
+
 #include <qt6keychain/keychain.h>
 
 #include <sys/stat.h>
@@ -154,18 +156,18 @@ public:
 
     KeychainWriteResult write(const QString& service, const QString& key, const QByteArray& data) override
     {
-        QMutexLocker lock(&m_mutex);
-        QJsonObject all;
-        QString error;
-        if (!load(all, error))
-            return KeychainWriteResult::failed(error);
-        QJsonObject items = all.value(service).toObject();
-        items.insert(key, QString::fromLatin1(data.toBase64()));
-        all.insert(service, items);
-        return save(all);
+        return update(service,
+                      [&](QJsonObject& items) { items.insert(key, QString::fromLatin1(data.toBase64())); });
     }
 
     KeychainWriteResult remove(const QString& service, const QString& key) override
+    {
+        return update(service, [&](QJsonObject& items) { items.remove(key); });
+    }
+
+private:
+    // Reads the file, changes the items of one service and writes the file back whole.
+    KeychainWriteResult update(const QString& service, const std::function<void(QJsonObject&)>& change)
     {
         QMutexLocker lock(&m_mutex);
         QJsonObject all;
@@ -173,12 +175,11 @@ public:
         if (!load(all, error))
             return KeychainWriteResult::failed(error);
         QJsonObject items = all.value(service).toObject();
-        items.remove(key);
+        change(items);
         all.insert(service, items);
         return save(all);
     }
 
-private:
     bool load(QJsonObject& all, QString& error) const
     {
         QFile file(m_path);
