@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -21,8 +22,10 @@ public:
     static void setSharedForTesting(std::shared_ptr<Analytics> analytics);
 };
 
-// Appends one JSON object per event ({"time", "name", "parameters"}) to a file, on a
-// background thread of its own.
+// Appends one JSON object per event ({"time", "name", "parameters"}) to a file, one whole
+// line per event, on a background thread of its own. When the application is about to
+// quit, every event logged so far is written and the file closed; events after that are
+// written at once by their caller.
 class FileAnalytics final : public Analytics {
 public:
     explicit FileAnalytics(const QString& filePath);
@@ -35,6 +38,9 @@ public:
     static QString defaultFilePath();
 
 private:
+    void stop();
+
     struct Writer;
     std::unique_ptr<Writer> m_writer;
+    std::unique_ptr<QObject> m_quitWatch;
 };
