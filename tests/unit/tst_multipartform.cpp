@@ -24,7 +24,12 @@ void TestMultipartForm::generateForm_data()
     QTest::addColumn<qint64>("mode");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray image("\xff\xd8\xff\xe0\r\n--binary\0bytes", 22);
+    // The picture's 20 bytes as the form must carry them: a JPEG start, a line break and
+    // a dash pair that look like framing, and a zero byte.
+    const QByteArray image = QByteArray::fromHex("ffd8ffe0"
+                                                 "0d0a2d2d62696e617279"
+                                                 "00"
+                                                 "6279746573");
     auto body = [&](const char* fileName, const char* type, const QByteArray& token, const QByteArray& mode,
                     const char* format) {
         return "--lumivex.boundary.0123456789abcdef\r\n"
@@ -72,7 +77,8 @@ void TestMultipartForm::generateForm()
     QFETCH(qint64, mode);
     QFETCH(QByteArray, expected);
 
-    const QByteArray image("\xff\xd8\xff\xe0\r\n--binary\0bytes", 22);
+    using namespace Qt::Literals::StringLiterals;
+    const QByteArray image = "\xff\xd8\xff\xe0\r\n--binary\0bytes"_ba;
     MultipartForm form("lumivex.boundary.0123456789abcdef");
     NetworkManager::appendGenerateForm(form, isJpeg, image, pushToken, mode);
 
