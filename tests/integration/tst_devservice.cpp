@@ -15,11 +15,49 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTest>
 #include <QUuid>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
+
+const char startThenEndSwitch[] = "--start-stand-in-then";
+
+// A test process in miniature that starts a stand-in, says its process number and then
+// ends as `how` says: "abort", "exit-without-cleanup", or "wait" (to be killed).
+int startStandInThenEnd(int argc, char** argv, const char* how)
+{
+    QCoreApplication app(argc, argv);
+    auto* service = new DevService; // never deleted: no destructor stops it
+    if (!service->start())
+        return 2;
+    std::printf("stand-in %lld\n", static_cast<long long>(service->processId()));
+    std::fflush(stdout);
+    if (std::strcmp(how, "abort") == 0)
+        std::abort();
+    if (std::strcmp(how, "exit-without-cleanup") == 0)
+        ::_exit(3);
+    while (true)
+        ::pause();
+}
+
+// Running, and not a zombie waiting to be reaped.
+bool isAlive(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = status.readAll();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName > 0 && text.mid(afterName + 2, 1) != "Z";
+}
 
 struct Answer {
     int status = 0;
@@ -69,6 +107,8 @@ private slots:
     void identityChecks_data();
     void identityChecks();
     void documentsComeFromTheirFiles();
+    void theStandInEndsWithItsTestProcess_data();
+    void theStandInEndsWithItsTestProcess();
 };
 
 void TestDevService::helpDescribesTheReadyLine()
@@ -196,5 +236,50 @@ void TestDevService::documentsComeFromTheirFiles()
     QCOMPARE(exchange(lookup).status, 200); // switches are per endpoint
 }
 
-QTEST_GUILESS_MAIN(TestDevService)
+void TestDevService::theStandInEndsWithItsTestProcess_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("abort") << "abort";
+    QTest::newRow("exit without cleanup") << "exit-without-cleanup";
+    QTest::newRow("killed") << "wait";
+}
+
+void TestDevService::theStandInEndsWithItsTestProcess()
+{
+    QFETCH(QString, how);
+    QProcess test;
+    test.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    test.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(startThenEndSwitch), how});
+    QVERIFY(test.waitForStarted(10'000));
+    QByteArray said;
+    const QDeadlineTimer started(60'000);
+    while (!said.contains('\n') && !started.hasExpired() && test.state() == QProcess::Running) {
+        test.waitForReadyRead(1000);
+        said += test.readAllStandardOutput();
+    }
+    said += test.readAllStandardOutput();
+    QVERIFY2(said.startsWith("stand-in "), said.constData());
+    const qint64 standIn = said.mid(9).trimmed().toLongLong();
+    QVERIFY(standIn > 0);
+    // Whatever this test concludes, no stand-in is left behind by it.
+    const auto cleanup = qScopeGuard([standIn] { ::kill(pid_t(standIn), SIGKILL); });
+
+    if (how == QLatin1String("wait"))
+        test.kill();
+    QVERIFY(test.waitForFinished(30'000));
+    const QDeadlineTimer gone(10'000);
+    while (isAlive(standIn) && !gone.hasExpired())
+        QTest::qWait(20);
+    QVERIFY2(!isAlive(standIn), "the stand-in outlived the test process that started it");
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], startThenEndSwitch) == 0)
+        return startStandInThenEnd(argc, argv, argv[2]);
+    QCoreApplication app(argc, argv);
+    TestDevService test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_devservice.moc"

@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <QTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 DevService::DevService() = default;
 
 DevService::~DevService()
@@ -39,6 +43,16 @@ bool DevService::start(const Options& options)
     arguments << options.extraArguments;
 
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // The stand-in ends with the test process that started it, however that ends (an
+    // abort, a crash, a kill at the test runner's time-out), so none is left serving. The
+    // kernel sends the signal when the starting thread ends: tests start it from their
+    // main thread.
+    const pid_t testProcess = ::getpid();
+    m_process.setChildProcessModifier([testProcess] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != testProcess) // the test process ended before the line above
+            ::_exit(1);
+    });
     m_process.start(QStringLiteral(LUMIVEX_DEVSERVICE_PATH), arguments);
     if (!m_process.waitForStarted(10'000)) {
         m_error = QStringLiteral("devservice did not start: ") + m_process.errorString();

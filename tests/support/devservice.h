@@ -36,6 +36,7 @@ public:
     bool start() { return start(Options{}); }
     void stop();
     [[nodiscard]] bool isRunning() const;
+    [[nodiscard]] qint64 processId() const { return m_process.processId(); }
     [[nodiscard]] QString errorString() const { return m_error; }
 
     [[nodiscard]] quint16 port() const { return m_port; }
