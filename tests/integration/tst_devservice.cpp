@@ -1,6 +1,7 @@
 // The stand-in service itself: its ready line and pin, its checks of the identity headers,
 // and the documents it serves for the remote configuration and the store lookup.
 
+#include "../../tools/devservice/formparser.h"
 #include "services/multipartform.h"
 #include "services/networkmanager.h"
 #include "support/devservice.h"
@@ -107,6 +108,8 @@ private slots:
     void identityChecks_data();
     void identityChecks();
     void documentsComeFromTheirFiles();
+    void formPartsAreReadAsFramed_data();
+    void formPartsAreReadAsFramed();
     void theStandInEndsWithItsTestProcess_data();
     void theStandInEndsWithItsTestProcess();
 };
@@ -234,6 +237,48 @@ void TestDevService::documentsComeFromTheirFiles()
     QCOMPARE(broken.status, 503);
     QCOMPARE(broken.body, QByteArray("{\"broken"));
     QCOMPARE(exchange(lookup).status, 200); // switches are per endpoint
+}
+
+void TestDevService::formPartsAreReadAsFramed_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QList<QByteArray>>("contents");
+    const QByteArray a = "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n";
+    const QByteArray b = "--B\r\nContent-Disposition: form-data; name=\"b\"\r\n";
+    QTest::newRow("one part") << a + "\r\nxy\r\n--B--\r\n"
+                              << QList<QByteArray>{"a"} << QList<QByteArray>{"xy"};
+    QTest::newRow("empty content") << a + "\r\n\r\n--B--\r\n"
+                                   << QList<QByteArray>{"a"} << QList<QByteArray>{""};
+    QTest::newRow("content of breaks and dashes")
+        << a + "\r\n--x\r\n-B\r\n\r\n--B--\r\n"
+        << QList<QByteArray>{"a"} << QList<QByteArray>{"--x\r\n-B\r\n"};
+    // A part may end right after its header lines: the delimiter's line break is then the
+    // one that would have started the content.
+    QTest::newRow("headers only, then the closing delimiter")
+        << a + "\r\n--B--\r\n"
+        << QList<QByteArray>{"a"} << QList<QByteArray>{""};
+    QTest::newRow("headers only, then the next part")
+        << a + "\r\n" + b + "\r\nz\r\n--B--\r\n"
+        << QList<QByteArray>{"a", "b"} << QList<QByteArray>{"", "z"};
+}
+
+void TestDevService::formPartsAreReadAsFramed()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QList<QByteArray>, contents);
+    QString error;
+    const auto parts = parseForm(body, "B", &error);
+    QVERIFY2(parts, qPrintable(error));
+    QList<QByteArray> readNames;
+    QList<QByteArray> readContents;
+    for (const FormPart& part : *parts) {
+        readNames.append(part.name);
+        readContents.append(part.content);
+    }
+    QCOMPARE(readNames, names);
+    QCOMPARE(readContents, contents);
 }
 
 void TestDevService::theStandInEndsWithItsTestProcess_data()

@@ -1,5 +1,7 @@
 #include "standinservice.h"
 
+#include "formparser.h"
+
 #include "services/contentdecoding.h"
 #include "services/cryptohelper.h"
 #include "services/jobresponse.h"
@@ -80,69 +82,6 @@ QByteArray reasonPhrase(int status)
         return "Service Unavailable";
     default:
         return "Status";
-    }
-}
-
-struct FormPart {
-    QByteArray name;
-    QByteArray fileName;
-    QByteArray contentType;
-    QByteArray content;
-};
-
-// Strict RFC 7578 reading: every part framed exactly, nothing before the first boundary
-// and nothing but CR LF after the closing one.
-std::optional<QList<FormPart>> parseForm(const QByteArray& body, const QByteArray& boundary, QString* error)
-{
-    const QByteArray opening = "--" + boundary + "\r\n";
-    const QByteArray separator = "\r\n--" + boundary;
-    if (boundary.isEmpty() || !body.startsWith(opening)) {
-        *error = QStringLiteral("The form does not start with its boundary.");
-        return std::nullopt;
-    }
-    QList<FormPart> parts;
-    qsizetype position = opening.size();
-    while (true) {
-        const qsizetype headEnd = body.indexOf("\r\n\r\n", position);
-        const qsizetype next = body.indexOf(separator, position);
-        if (headEnd < 0 || next < 0 || headEnd > next) {
-            *error = QStringLiteral("A part of the form is not framed.");
-            return std::nullopt;
-        }
-        FormPart part;
-        for (const QByteArray& line : body.mid(position, headEnd - position).split('\n')) {
-            const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
-            const qsizetype colon = text.indexOf(": ");
-            if (colon < 0) {
-                *error = QStringLiteral("A part header line is malformed.");
-                return std::nullopt;
-            }
-            const QByteArray name = text.left(colon).toLower();
-            const QByteArray value = text.mid(colon + 2);
-            if (name == "content-disposition") {
-                static const QRegularExpression disposition(
-                    QStringLiteral("^form-data; name=\"([^\"]*)\"(?:; filename=\"([^\"]*)\")?$"));
-                const auto match = disposition.match(QString::fromUtf8(value));
-                if (!match.hasMatch()) {
-                    *error = QStringLiteral("A part's Content-Disposition is malformed.");
-                    return std::nullopt;
-                }
-                part.name = match.captured(1).toUtf8();
-                part.fileName = match.captured(2).toUtf8();
-            } else if (name == "content-type") {
-                part.contentType = value;
-            }
-        }
-        part.content = body.mid(headEnd + 4, next - headEnd - 4);
-        parts.append(part);
-        position = next + separator.size();
-        if (body.mid(position) == "--\r\n")
-            return parts;
-        if (body.mid(position, 2) != "\r\n") {
-            *error = QStringLiteral("The form's boundary is followed by stray bytes.");
-            return std::nullopt;
-        }
-        position += 2;
     }
 }
 
