@@ -42,7 +42,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.errorString())); }
+    void initTestCase()
+    {
+        // A fetch that outlasts its fallback delay logs an analytics event.
+        RecordingAnalytics::install();
+        QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    }
+    void cleanupTestCase() { RecordingAnalytics::uninstall(); }
 
     void switchesAndStylesFollowTheDocument()
     {

@@ -2,6 +2,7 @@
 // fonts, string table and registered types as the app.
 #include "app/qmlregistration.h"
 #include "support/imageeditharness.h"
+#include "support/testsupport.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -18,6 +19,10 @@ public slots:
         prepareLumivexLook();
         registerLumivexTypes();
         ImageEditHarness::registerType();
+        // Screens made from QML reach the shared generation client, which reads the
+        // configuration when it is made, and log analytics events: recorded, not written.
+        TestConfig::install();
+        RecordingAnalytics::install();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

@@ -36,6 +36,10 @@ private:
     static void waitPastTheDelay() { QTest::qWait(int(delay * 1000 * 6)); }
 
 private slots:
+    // The screen's editing services reach the shared generation client, which reads the
+    // configuration when it is made.
+    void initTestCase() { TestConfig::install(); }
+
     void init()
     {
         m_console = std::make_unique<ConsoleCapture>();

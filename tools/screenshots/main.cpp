@@ -4,6 +4,8 @@
 // Works offscreen (QT_QPA_PLATFORM=offscreen) and under Xvfb.
 #include "screenshotsupport.h"
 
+#include "platform/appconfig.h"
+
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -34,11 +36,34 @@ bool render(const QFileInfo& scene, const Screenshots::WindowKind& kind, const Q
         view, out.filePath(QStringLiteral("%1_%2.png").arg(scene.baseName(), QLatin1String(kind.name))));
 }
 
+// The scenes draw screens that never reach a service, but the screens' services are made
+// from the configuration: placeholder values that point nowhere.
+AppConfig placeholderConfiguration()
+{
+    const QByteArray text = "service_base_url = https://service.invalid/api/lumivex/v1\n"
+                            "pinned_key_hash = AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\n"
+                            "signing_key = 0000000000000000000000000000000000000000000000000000000000000000\n"
+                            "attribution_app_token = 000000000000\n"
+                            "app_store_id = 1\n"
+                            "rating_store_id = 1\n"
+                            "store_web_host = store.invalid\n"
+                            "store_app_host = store.invalid\n"
+                            "documents_host = documents.invalid\n"
+                            "support_email = support@documents.invalid\n"
+                            "remote_config_url = https://service.invalid/remote-config\n"
+                            "store_lookup_url = https://store.invalid/lookup\n";
+    AppConfig::Error error;
+    const std::optional<AppConfig> config = AppConfig::parse(text, QStringLiteral("placeholder"), &error);
+    Q_ASSERT_X(config, "placeholderConfiguration", qPrintable(error.message));
+    return config.value_or(AppConfig{});
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    AppConfig::setCurrent(placeholderConfiguration());
     QCommandLineParser parser;
     const std::optional<QDir> out =
         Screenshots::start(parser, QStringLiteral(LUMIVEX_SCREENSHOTS_DIR), QStringLiteral("scene"));
