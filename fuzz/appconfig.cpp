@@ -29,14 +29,21 @@ QByteArray written(const AppConfig& config)
     return text;
 }
 
+// Addresses compare by what they send: QUrl keeps a "#" inside a fragment as it came but
+// reads back its escaped form as escaped.
+bool same(const QUrl& a, const QUrl& b)
+{
+    return a.toEncoded() == b.toEncoded();
+}
+
 bool same(const AppConfig& a, const AppConfig& b)
 {
-    return a.serviceBaseUrl == b.serviceBaseUrl && a.pinnedKeyHash == b.pinnedKeyHash &&
+    return same(a.serviceBaseUrl, b.serviceBaseUrl) && a.pinnedKeyHash == b.pinnedKeyHash &&
            a.signingKey == b.signingKey && a.attributionAppToken == b.attributionAppToken &&
            a.appStoreId == b.appStoreId && a.ratingStoreId == b.ratingStoreId &&
            a.storeWebHost == b.storeWebHost && a.storeAppHost == b.storeAppHost &&
            a.documentsHost == b.documentsHost && a.supportEmail == b.supportEmail &&
-           a.remoteConfigUrl == b.remoteConfigUrl && a.storeLookupUrl == b.storeLookupUrl &&
+           same(a.remoteConfigUrl, b.remoteConfigUrl) && same(a.storeLookupUrl, b.storeLookupUrl) &&
            a.remoteConfigPinnedKeyHash == b.remoteConfigPinnedKeyHash;
 }
 
