@@ -1,5 +1,8 @@
 import QtQuick
 import QtQuick.Window
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Screens
 import Lumivex
 
 // The app's one window: the splash screen is its content for the whole run; the

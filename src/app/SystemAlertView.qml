@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // The desktop's stand-in for the system's own alerts (a permission, the update alert,
 // the store-review request): the first queued alert, as a small card over a dimmed

@@ -1,16 +1,13 @@
 #include "app/lumivexapp.h"
-#include "app/qmlregistration.h"
+#include "app/qmlsetup.h"
 #include "app/startup.h"
 #include "platform/applifecycle.h"
 #include "platform/bundleinfo.h"
 #include "platform/device.h"
 
 #include <QGuiApplication>
-#include <QQmlExtensionPlugin>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
 
 namespace {
 
@@ -49,7 +46,6 @@ int main(int argc, char* argv[])
     }
 
     prepareLumivexLook();
-    registerLumivexTypes();
 
     LumivexApp lumivex(AppLifecycle::shared());
     if (!lumivex.show())

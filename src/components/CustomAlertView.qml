@@ -1,5 +1,6 @@
 import QtQuick
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
 
 // The modal message: a white card with a title, a message and an "ok" button over a
 // dimmed backdrop that covers the space its presenter gives it. It keeps no visibility

@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // A card at the bottom of the space its presenter gives it, with a title, a text and an
 // "ok" button. It follows a downward drag and closes by writing false into the

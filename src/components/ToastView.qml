@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 import QtQuick.Layouts
 
 // A short note at the bottom of its presenter's space: a heart badge and one message.

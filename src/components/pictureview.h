@@ -4,6 +4,7 @@
 
 #include <QQuickPaintedItem>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 // Draws an `Image` (given as the QVariant a screen's property holds) scaled to fit the
 // item while keeping its aspect ratio, at the top of the item and centred across it,
@@ -11,6 +12,7 @@
 // so layouts can give it the room it asks for. QML: `PictureView { picture: view.generatedImage }`.
 class PictureView : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QVariant picture READ picture WRITE setPicture NOTIFY pictureChanged)
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
     Q_PROPERTY(QRectF paintedRect READ paintedRect NOTIFY paintedRectChanged)

@@ -2,12 +2,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // Overlays keep no visibility state: the presenter owns a Boolean property and the
 // overlay only ever writes false into it, given as the owning object and the property's
 // name. QML reaches this as the singleton `Flags`.
 class PresenterFlag : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Flags)
+    QML_SINGLETON
 public:
     using QObject::QObject;
 

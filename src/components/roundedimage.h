@@ -3,12 +3,14 @@
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 // A picture fitted into the item keeping its proportions and clipped to a rounded
 // rectangle around what it covers. Painted in C++, so the rounding shows on every
 // scene-graph backend (shader effects need a GPU one). QML: `RoundedImage`.
 class RoundedImage : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     // The size the fitted picture covers, for layouts that follow it.

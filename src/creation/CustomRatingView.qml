@@ -1,5 +1,7 @@
 import QtQuick
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Creation
 
 // The rating card over a dimmed screen: title, text, five stars, "not now" and "submit".
 // It is made afresh each time its presenter shows it, so it opens with five stars.

@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // One tile of the style strip: an 80 × 80 thumbnail over its caption, 90 wide. The
 // selected tile is tinted blue with a blue glow, border and caption. A thumbnail that

@@ -1,5 +1,6 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
+import Lumivex.Creation
 
 // The style strip: every entry of `filters` as a tile, in list order, in a row that
 // scrolls sideways without an indicator. The tile whose name equals the selected style's

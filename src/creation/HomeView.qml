@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import QtQuick.Window
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Creation
 
 // The home screen: icon, title, the upload button and the data-safety button over the
 // peach-to-lavender backdrop; the picker dialog, the alert cards, the data-safety sheet
@@ -17,7 +19,6 @@ Item {
     readonly property real sheetHeight: screenHeight * 0.4
     // From the centre of the home screen's area down to the sheet's resting place.
     readonly property real sheetOffset: screenHeight * 0.5 - sheetHeight * 0.5
-    readonly property string editScreenSource: "qrc:/qt/qml/Lumivex/ImageEditView.qml"
     // The sheet's place between off-screen below (0) and resting (1), driven by the spring.
     property real sheetPosition: 0
     property real springFrom: 0
@@ -44,18 +45,8 @@ Item {
         springClock.restart();
     }
 
-    function showEditScreen() {
-        if (root.view.editView)
-            editScreen.setSource(root.editScreenSource, { view: root.view.editView });
-        else
-            editScreen.source = "";
-    }
-
     onSpringTimeChanged: sheetPosition = springFrom + (springTo - springFrom) * springCurve(springTime)
-    Component.onCompleted: {
-        sheetPosition = springTo = view.showBottomSheet ? 1 : 0;
-        showEditScreen();
-    }
+    Component.onCompleted: sheetPosition = springTo = view.showBottomSheet ? 1 : 0
 
     NumberAnimation {
         id: springClock
@@ -70,9 +61,6 @@ Item {
     Connections {
         function onShowBottomSheetChanged() {
             root.startSpring(root.view.showBottomSheet ? 1 : 0);
-        }
-        function onEditViewChanged() {
-            root.showEditScreen();
         }
 
         target: root.view
@@ -322,8 +310,8 @@ Item {
         picker: root.view.picker
     }
 
-    // The editing screen covers the whole window, not only the home screen's area. The
-    // screen's file may be missing from a build; the cover then stays empty.
+    // The editing screen covers the whole window, not only the home screen's area; it is
+    // there while the state has one.
     Loader {
         id: editScreen
 
@@ -331,5 +319,10 @@ Item {
         parent: root.Window.contentItem ? root.Window.contentItem : root
         anchors.fill: parent
         z: 1000
+        active: root.view.editView !== null
+
+        sourceComponent: ImageEditView {
+            view: root.view.editView
+        }
     }
 }

@@ -1,7 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Creation
 
 // The editing screen: the picked photo or its generated picture, the feedback row and
 // the style strip, under the overlays its state raises. Draws an ImageEditView and
@@ -279,7 +281,7 @@ Item {
                 width: parent.width - 2 * 20
                 spacing: 20
 
-                BusyIndicator {
+                Controls.BusyIndicator {
                     objectName: "spinner"
                     anchors.horizontalCenter: parent.horizontalCenter
                     running: true

@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import Lumivex
+import Lumivex.Components
+import Lumivex.Creation
 
 // Asks a user who turned notifications off to turn them on in the system settings: a
 // card at most 320 wide over a dimmed screen that ignores taps. Both buttons close it

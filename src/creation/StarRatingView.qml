@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // The rating card's five 30-point stars. The card's rating changes only when the finger
 // is lifted; while it moves the control shows the stars under it by itself.

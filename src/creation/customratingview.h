@@ -3,6 +3,8 @@
 #include "creation/presentedoverlay.h"
 #include "services/storereviewmanager.h"
 
+#include <QtQml/qqmlregistration.h>
+
 #include <optional>
 
 // The app's own rating request: five stars and two buttons on a card. This class is the
@@ -10,6 +12,7 @@
 // each time it is shown, so it opens with five stars and reads "submitTappedBefore" then.
 class CustomRatingView : public PresentedOverlay {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CustomRatingViewState)
     Q_PROPERTY(double rating READ rating WRITE setRating NOTIFY ratingChanged)
     Q_PROPERTY(bool submitTappedBefore READ submitTappedBefore NOTIFY submitTappedBeforeChanged)
 public:

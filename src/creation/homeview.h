@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@ struct HomeViewServices {
 // each newly accepted photo. HomeView.qml draws it; QML makes it as `HomeViewState`.
 class HomeView : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(HomeViewState)
     Q_PROPERTY(bool isPickerPresented READ isPickerPresented WRITE setIsPickerPresented NOTIFY
                    isPickerPresentedChanged)
     Q_PROPERTY(QVariant selectedImage READ selectedImageVariant NOTIFY selectedImageChanged)

@@ -15,7 +15,8 @@
 // the screen's state and its operations; ImageEditView.qml draws it.
 class ImageEditView : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(ImageEditViewState)
+    QML_UNCREATABLE("The home screen makes one for each photo it opens.")
 
     Q_PROPERTY(QVariant selectedImage READ selectedImageVariant CONSTANT)
     Q_PROPERTY(bool isJpeg READ isJpeg CONSTANT)

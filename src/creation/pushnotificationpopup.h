@@ -2,10 +2,13 @@
 
 #include "creation/presentedoverlay.h"
 
+#include <QtQml/qqmlregistration.h>
+
 // The prompt that asks a user who has turned notifications off to turn them on in the
 // system settings. PushNotificationPopup.qml draws it; its two buttons close it.
 class PushNotificationPopup : public PresentedOverlay {
     Q_OBJECT
+    QML_NAMED_ELEMENT(PushNotificationPopupState)
 public:
     using PresentedOverlay::PresentedOverlay;
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // A row of the publisher's other apps: the app's icon, its name and its tagline, both
 // shown exactly as stored.

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Shapes
-import Lumivex
+import Lumivex.Components
+import Lumivex.Creation
+import Lumivex.Screens
 
 // The main screen frame: a one-column navigation stack (on tablets too) holding the
 // header with the app's name and the settings button above the home screen. The gear
@@ -10,8 +12,6 @@ Item {
     id: root
 
     required property var view
-    // The home screen is a screen of its own; the frame shows it when the app has it.
-    readonly property url homeViewUrl: "qrc:/qt/qml/Lumivex/HomeView.qml"
     readonly property color titleColor: Qt.rgba(80 / 255, 60 / 255, 50 / 255, 1)
     readonly property color gearColor: Qt.rgba(90 / 255, 90 / 255, 90 / 255, 1)
 
@@ -127,26 +127,15 @@ Item {
             }
         }
 
-        Loader {
-            id: homeLoader
+        HomeView {
+            id: home
 
-            objectName: "homeLoader"
+            objectName: "homeView"
             anchors.top: header.bottom
             anchors.topMargin: Theme.spacing
             anchors.bottom: parent.bottom
             width: parent.width
-
-            Component.onCompleted: {
-                // Without a home screen in this build the frame shows the header alone.
-                let state = null;
-                try {
-                    state = Qt.createQmlObject("import Lumivex; HomeViewState {}", homeLoader, "HomeViewState");
-                } catch (error) {
-                    state = null;
-                }
-                if (state)
-                    homeLoader.setSource(root.homeViewUrl, { view: state });
-            }
+            view: HomeViewState {}
         }
     }
 }

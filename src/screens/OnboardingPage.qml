@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // One onboarding page: a large picture, a centred title and a black button whose text
 // says "get_started" on the last step and "next" before it.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls as Controls
-import Lumivex
+import Lumivex.Components
+import Lumivex.Screens
 
 // The two onboarding pages, swiped or stepped through with their buttons, with the page
 // dots always shown. Once the state says the onboarding is completed, the main screen

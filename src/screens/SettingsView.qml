@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Window
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Screens
 
 // The settings screen: a plain list of three sections (support, the publisher's other
 // apps, legal) over the peach-to-lavender backdrop, everything transparent, under a

@@ -1,5 +1,6 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
+import Lumivex.Screens
 
 // The window's root for the whole run: the logo while the remote configuration is
 // fetched, then the screen the state's route names. A change of route drawn animated

@@ -7,7 +7,7 @@
 // Its one piece of state is whether the settings screen is pushed.
 class ContentView : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(ContentViewState)
     Q_PROPERTY(bool isSettingsViewActive READ isSettingsViewActive WRITE setIsSettingsViewActive NOTIFY
                    isSettingsViewActiveChanged)
 

@@ -8,7 +8,7 @@
 // draws the pages; a swipe writes `currentTab`, a button runs the page's action.
 class OnboardingView : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(OnboardingViewState)
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
     Q_PROPERTY(bool onboardingCompleted READ onboardingCompleted NOTIFY onboardingCompletedChanged)
     Q_PROPERTY(QVariantList pages READ pages NOTIFY currentTabChanged)

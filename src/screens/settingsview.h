@@ -15,7 +15,7 @@
 // other apps, legal). It keeps no setting of its own; SettingsView.qml draws it.
 class SettingsView : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(SettingsViewState)
     Q_PROPERTY(QVariantList myApps READ myAppsForQml CONSTANT)
     Q_PROPERTY(QVariantList sections READ sectionsForQml CONSTANT)
 

@@ -26,7 +26,8 @@ struct SplashServices {
 // completed, then the main screen frame). SplashView.qml draws it.
 class SplashView : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(SplashViewState)
+    QML_UNCREATABLE("The app makes the one splash screen of the run.")
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
     Q_PROPERTY(bool showMaintenanceView READ showMaintenanceView NOTIFY showMaintenanceViewChanged)
     // "logo", "maintenance", "onboarding" or "content".

@@ -1,14 +1,11 @@
 // Runs the Qt Quick tests of tests/qml against the app's own QML module, with the same
 // fonts, string table and registered types as the app.
-#include "app/qmlregistration.h"
+#include "app/qmlsetup.h"
 #include "support/imageeditharness.h"
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QtQuickTest>
-
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
 
 class LumivexTestSetup : public QObject {
     Q_OBJECT
@@ -16,7 +13,6 @@ public slots:
     void applicationAvailable()
     {
         prepareLumivexLook();
-        registerLumivexTypes();
         ImageEditHarness::registerType();
     }
 
