@@ -10,8 +10,8 @@ import Lumivex
 Window {
     id: window
 
-    required property var splash
-    required property var alerts
+    required property SplashViewState splash
+    required property SystemAlerts alerts
 
     width: Device.launchWindowSize.width
     height: Device.launchWindowSize.height

@@ -48,7 +48,8 @@ Column {
                 objectName: "thumbnail"
                 anchors.fill: parent
                 source: ImageNames.url(root.imageName)
-                sourceSize: Qt.size(2 * root.thumbnailSize, 2 * root.thumbnailSize)
+                sourceSize.width: 2 * root.thumbnailSize
+                sourceSize.height: 2 * root.thumbnailSize
                 fillMode: Image.PreserveAspectFit
                 asynchronous: false
                 smooth: true

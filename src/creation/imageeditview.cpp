@@ -1,10 +1,9 @@
 #include "imageeditview.h"
 
 #include "components/imagepreparation.h"
-#include "platform/analytics.h"
 #include "platform/console.h"
 #include "platform/mainqueue.h"
-#include "platform/userdefaults.h"
+#include "services/appkeys.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -12,15 +11,9 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
-
-const QString kAppOpenCount = QStringLiteral("appOpenCount");
-const QString kNotNowTapCount = QStringLiteral("notNowTapCount");
-const QString kSubmitTappedBefore = QStringLiteral("submitTappedBefore");
-const QString kNotificationDeniedAlertShowCount = QStringLiteral("notificationDeniedAlertShowCount");
-const QString kShowCreationIssueView = QStringLiteral("show_creation_issue_view");
-const QString kShouldShowAppRatingPopup = QStringLiteral("should_show_app_rating_popup");
 
 constexpr qreal kUploadHeight = 1280;
 constexpr qreal kUploadScale = 1;
@@ -69,16 +62,16 @@ ImageEditView::ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices
     , m_services(std::move(services))
     , m_shownFilterOptions(filterOptions())
 {
-    // Any change of state redraws the screen, and the strip takes the list as it is then.
+    // The style list can only change when new remote values become active.
+    if (m_services.watchRemoteValues)
+        m_services.watchRemoteValues(this, [this] { refreshFilterOptions(); });
+    // What the layout shows follows the state it derives from.
     for (void (ImageEditView::*changed)() :
-         {&ImageEditView::selectedFilterChanged, &ImageEditView::generatedImageChanged,
-          &ImageEditView::showAlertChanged, &ImageEditView::alertTitleChanged,
-          &ImageEditView::alertMessageChanged, &ImageEditView::isPollingChanged,
-          &ImageEditView::isLoadingChanged, &ImageEditView::jobIdChanged,
-          &ImageEditView::showingRatingViewChanged, &ImageEditView::shouldShowCreationIssueViewChanged,
-          &ImageEditView::shouldShowEnableNotificationPopupChanged, &ImageEditView::showThumbsUpToastChanged,
-          &ImageEditView::showFeedbackViewChanged, &ImageEditView::showOriginalImageChanged})
-        connect(this, changed, this, &ImageEditView::scheduleFilterOptionsRefresh);
+         {&ImageEditView::generatedImageChanged, &ImageEditView::showOriginalImageChanged})
+        connect(this, changed, this, &ImageEditView::shownPictureChanged);
+    for (void (ImageEditView::*changed)() :
+         {&ImageEditView::generatedImageChanged, &ImageEditView::showFeedbackViewChanged})
+        connect(this, changed, this, &ImageEditView::showsFeedbackRowChanged);
 }
 
 // --- state -----------------------------------------------------------------------------
@@ -98,6 +91,13 @@ QVariant ImageEditView::jobIdVariant() const
     return m_jobId ? QVariant(*m_jobId) : QVariant();
 }
 
+QVariant ImageEditView::shownPicture() const
+{
+    if (m_showOriginalImage || !m_generatedImage)
+        return QVariant::fromValue(m_selectedImage);
+    return QVariant::fromValue(*m_generatedImage);
+}
+
 #define LUMIVEX_SETTER(name, member, signal)                                                                 \
     void ImageEditView::name(bool value)                                                                     \
     {                                                                                                        \
@@ -108,17 +108,73 @@ QVariant ImageEditView::jobIdVariant() const
     }
 
 LUMIVEX_SETTER(setShowAlert, m_showAlert, showAlertChanged)
-LUMIVEX_SETTER(setShowingRatingView, m_showingRatingView, showingRatingViewChanged)
 LUMIVEX_SETTER(setShouldShowCreationIssueView, m_shouldShowCreationIssueView,
                shouldShowCreationIssueViewChanged)
-LUMIVEX_SETTER(setShouldShowEnableNotificationPopup, m_shouldShowEnableNotificationPopup,
-               shouldShowEnableNotificationPopupChanged)
-LUMIVEX_SETTER(setShowThumbsUpToast, m_showThumbsUpToast, showThumbsUpToastChanged)
 LUMIVEX_SETTER(setIsPolling, m_isPolling, isPollingChanged)
 LUMIVEX_SETTER(setIsLoading, m_isLoading, isLoadingChanged)
 LUMIVEX_SETTER(setShowFeedbackView, m_showFeedbackView, showFeedbackViewChanged)
 LUMIVEX_SETTER(setShowOriginalImage, m_showOriginalImage, showOriginalImageChanged)
 #undef LUMIVEX_SETTER
+
+// An overlay whose state is made afresh for each showing and closes by its `closed`. The
+// state stays reachable while the flag's signal takes the overlay away, and goes after it
+// (it may be the state whose button closed it, still inside its action).
+template <typename State, typename Services>
+void ImageEditView::setOverlayShown(bool value, bool& flag, QPointer<State>& state, const Services& services,
+                                    void (ImageEditView::*changed)(), void (ImageEditView::*setter)(bool))
+{
+    if (flag == value)
+        return;
+    flag = value;
+    if (value) {
+        state = new State(services, this);
+        connect(state, &State::closed, this, [this, setter] { (this->*setter)(false); });
+        emit(this->*changed)();
+        return;
+    }
+    emit(this->*changed)();
+    if (State* leaving = std::exchange(state, nullptr))
+        leaving->deleteLater();
+}
+
+void ImageEditView::setShowingRatingView(bool value)
+{
+    setOverlayShown(value, m_showingRatingView, m_ratingView, m_services.ratingCard,
+                    &ImageEditView::showingRatingViewChanged, &ImageEditView::setShowingRatingView);
+}
+
+void ImageEditView::setShouldShowEnableNotificationPopup(bool value)
+{
+    setOverlayShown(value, m_shouldShowEnableNotificationPopup, m_notificationPopup,
+                    m_services.notificationPopup, &ImageEditView::shouldShowEnableNotificationPopupChanged,
+                    &ImageEditView::setShouldShowEnableNotificationPopup);
+}
+
+void ImageEditView::setShowThumbsUpToast(bool value)
+{
+    if (m_showThumbsUpToast == value)
+        return;
+    m_showThumbsUpToast = value;
+    emit showThumbsUpToastChanged();
+    if (!value)
+        return;
+    // Each showing hides the toast after the delay. Nothing cancels it: a hiding still
+    // pending from an earlier showing ends a new one early.
+    MainQueue::asyncAfter(m_services.toastHideDelaySeconds, [self = QPointer<ImageEditView>(this)] {
+        if (self)
+            self->setShowThumbsUpToast(false);
+    });
+}
+
+void ImageEditView::dismissAlert()
+{
+    setShowAlert(false);
+}
+
+void ImageEditView::dismissCreationIssueAlert()
+{
+    setShouldShowCreationIssueView(false);
+}
 
 void ImageEditView::setGeneratedImage(const std::optional<Image>& image)
 {
@@ -191,18 +247,8 @@ QVariantList ImageEditView::filterOptions() const
     return list;
 }
 
-void ImageEditView::scheduleFilterOptionsRefresh()
-{
-    // Queued: the strip's tiles may be rebuilt, which must not happen inside a tile's tap.
-    if (m_filterOptionsRefreshPending)
-        return;
-    m_filterOptionsRefreshPending = true;
-    QMetaObject::invokeMethod(this, &ImageEditView::refreshFilterOptions, Qt::QueuedConnection);
-}
-
 void ImageEditView::refreshFilterOptions()
 {
-    m_filterOptionsRefreshPending = false;
     QVariantList options = filterOptions();
     if (options == m_shownFilterOptions)
         return;
@@ -224,11 +270,11 @@ void ImageEditView::setSelectedFilter(const std::optional<FilterOption>& option)
 
 void ImageEditView::startGeneration(const FilterOption& filter)
 {
-    if (m_services.remoteFlag && m_services.remoteFlag(kShowCreationIssueView)) {
+    if (m_services.remoteFlag && m_services.remoteFlag(RemoteKey::showCreationIssueView)) {
         setShouldShowCreationIssueView(true);
         return;
     }
-    Analytics::shared().logEvent(styleEventName(filter, QStringLiteral("_apply")));
+    m_services.records.analytics().logEvent(styleEventName(filter, QStringLiteral("_apply")));
     setIsLoading(true);
 
     const Image redrawn = ImagePreparation::resized(m_selectedImage, kUploadHeight, kUploadScale);
@@ -300,12 +346,12 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
     if (const auto* error = std::get_if<NetworkError>(&result)) {
         if (error->isRejectedStatus(422)) {
             setAlertMessage(QStringLiteral("body_not_found"));
-            Analytics::shared().logEvent(QStringLiteral("polling_failed_422"),
-                                         {{QStringLiteral("error"), error->description}});
+            m_services.records.analytics().logEvent(QStringLiteral("polling_failed_422"),
+                                                    {{QStringLiteral("error"), error->description}});
         } else {
             setAlertMessage(QStringLiteral("generic_error_message"));
-            Analytics::shared().logEvent(QStringLiteral("polling_failed"),
-                                         {{QStringLiteral("error"), error->description}});
+            m_services.records.analytics().logEvent(QStringLiteral("polling_failed"),
+                                                    {{QStringLiteral("error"), error->description}});
         }
         setIsPolling(false);
         setJobId(std::nullopt);
@@ -320,7 +366,7 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         setIsPolling(false);
         setJobId(std::nullopt);
         setIsLoading(false);
-        Analytics::shared().logEvent(QStringLiteral("polling_completed"));
+        m_services.records.analytics().logEvent(QStringLiteral("polling_completed"));
         if (!response.base64Image)
             return;
         const std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
@@ -341,8 +387,9 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         setShowAlert(true);
         setAlertTitle(QStringLiteral("error"));
         setAlertMessage(response.error.value_or(QString()));
-        Analytics::shared().logEvent(QStringLiteral("polling_failed"),
-                                     {{QStringLiteral("error"), response.error.value_or(QString())}});
+        m_services.records.analytics().logEvent(
+            QStringLiteral("polling_failed"),
+            {{QStringLiteral("error"), response.error.value_or(QString())}});
         return;
     }
     QPointer<ImageEditView> self(this);
@@ -374,7 +421,7 @@ void ImageEditView::toggleOriginalImage()
 
 void ImageEditView::dislikeResult()
 {
-    Analytics::shared().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_dislike")));
+    m_services.records.analytics().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_dislike")));
     setAlertTitle(QStringLiteral("info"));
     setAlertMessage(QStringLiteral("thumbs_down_message"));
     setShowAlert(true);
@@ -383,7 +430,7 @@ void ImageEditView::dislikeResult()
 
 void ImageEditView::likeResult()
 {
-    Analytics::shared().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_like")));
+    m_services.records.analytics().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_like")));
     setShowThumbsUpToast(true);
     setShowFeedbackView(false);
 }
@@ -464,31 +511,33 @@ qint64 ImageEditView::ratingThreshold(qint64 f, qint64 n, bool* resetNotNowCount
 
 void ImageEditView::recordAppOpen()
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setInteger(saturatingIncrement(defaults.integer(kAppOpenCount)), kAppOpenCount);
+    UserDefaults& defaults = m_services.records.defaults();
+    defaults.setInteger(saturatingIncrement(defaults.integer(DefaultsKey::appOpenCount)),
+                        DefaultsKey::appOpenCount);
     scheduleRatingPrompt();
 }
 
 void ImageEditView::scheduleRatingPrompt()
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    const qint64 a = defaults.integer(kAppOpenCount);
-    const bool s = defaults.boolean(kSubmitTappedBefore);
-    const qint64 n = defaults.integer(kNotNowTapCount);
-    const qint64 f = m_services.appRatingShowFrequency ? m_services.appRatingShowFrequency() : 20;
+    UserDefaults& defaults = m_services.records.defaults();
+    const qint64 a = defaults.integer(DefaultsKey::appOpenCount);
+    const bool s = defaults.boolean(DefaultsKey::submitTappedBefore);
+    const qint64 n = defaults.integer(DefaultsKey::notNowTapCount);
+    const qint64 f = m_services.appRatingShowFrequency ? m_services.appRatingShowFrequency()
+                                                       : RemoteDefault::appRatingShowFrequency;
 
     bool reset = false;
     const qint64 t = ratingThreshold(f, n, &reset);
     if (reset)
-        defaults.setInteger(0, kNotNowTapCount);
+        defaults.setInteger(0, DefaultsKey::notNowTapCount);
 
-    const bool flag = m_services.remoteFlag && m_services.remoteFlag(kShouldShowAppRatingPopup);
+    const bool flag = m_services.remoteFlag && m_services.remoteFlag(RemoteKey::shouldShowAppRatingPopup);
     if (flag && a >= 1 && !s) {
         if (a < t)
             return;
-        Analytics::shared().logEvent(QStringLiteral("app_rating_dialog_shown"));
+        m_services.records.analytics().logEvent(QStringLiteral("app_rating_dialog_shown"));
         setShowingRatingView(true);
-        defaults.setInteger(0, kAppOpenCount);
+        defaults.setInteger(0, DefaultsKey::appOpenCount);
         return;
     }
     if (s && m_services.requestStoreReviewIfDue)
@@ -517,13 +566,13 @@ void ImageEditView::handleNotificationSettings(const NotificationSettings& setti
         return;
     }
 
-    UserDefaults& defaults = UserDefaults::standard();
-    const qint64 c = defaults.integer(kNotificationDeniedAlertShowCount);
+    UserDefaults& defaults = m_services.records.defaults();
+    const qint64 c = defaults.integer(DefaultsKey::notificationDeniedAlertShowCount);
     QPointer<ImageEditView> self(this);
-    auto raise = [self] {
+    auto raise = [self, records = m_services.records] {
         if (self)
             self->setShouldShowEnableNotificationPopup(true);
-        UserDefaults::standard().setInteger(1, kNotificationDeniedAlertShowCount);
+        records.defaults().setInteger(1, DefaultsKey::notificationDeniedAlertShowCount);
     };
     if (c == 0) {
         MainQueue::async(raise);
@@ -531,7 +580,7 @@ void ImageEditView::handleNotificationSettings(const NotificationSettings& setti
     }
     const qint64 next = saturatingIncrement(c);
     if (next < 8) {
-        defaults.setInteger(next, kNotificationDeniedAlertShowCount);
+        defaults.setInteger(next, DefaultsKey::notificationDeniedAlertShowCount);
         return;
     }
     MainQueue::async(raise);

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Shapes
@@ -11,7 +13,7 @@ import Lumivex.Screens
 Item {
     id: root
 
-    required property var view
+    required property ContentViewState view
     readonly property color titleColor: Qt.rgba(80 / 255, 60 / 255, 50 / 255, 1)
     readonly property color gearColor: Qt.rgba(90 / 255, 90 / 255, 90 / 255, 1)
 
@@ -40,13 +42,9 @@ Item {
         id: settingsComponent
 
         SettingsView {
-            view: settingsState
+            view: SettingsViewState {}
             // The navigation's back control clears the frame's flag, which pops the screen.
-            onBack: root.view.isSettingsViewActive = false
-
-            SettingsViewState {
-                id: settingsState
-            }
+            onBack: root.view.closeSettings()
         }
     }
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Lumivex.Components
 import Lumivex.Screens
@@ -9,7 +11,7 @@ import Lumivex.Screens
 Item {
     id: root
 
-    required property var view
+    required property SplashViewState view
     property Item routedItem: null
 
     function componentFor(route) {

@@ -8,8 +8,7 @@
 class ContentView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ContentViewState)
-    Q_PROPERTY(bool isSettingsViewActive READ isSettingsViewActive WRITE setIsSettingsViewActive NOTIFY
-                   isSettingsViewActiveChanged)
+    Q_PROPERTY(bool isSettingsViewActive READ isSettingsViewActive NOTIFY isSettingsViewActiveChanged)
 
 public:
     explicit ContentView(QObject* parent = nullptr)
@@ -26,7 +25,10 @@ public:
         emit isSettingsViewActiveChanged();
     }
 
+    // The gear button.
     Q_INVOKABLE void openSettings() { setIsSettingsViewActive(true); }
+    // The settings screen's back control.
+    Q_INVOKABLE void closeSettings() { setIsSettingsViewActive(false); }
 
 signals:
     void isSettingsViewActiveChanged();

@@ -41,6 +41,9 @@ private:
     ImageEditServices services()
     {
         ImageEditServices s;
+        s.records = ScreenRecords::live();
+        s.ratingCard = CustomRatingServices::live();
+        s.notificationPopup = PushNotificationPopupServices::live();
         s.useGenerationClient(*m_manager);
         s.remoteFlag = [](const QString&) { return false; };
         s.repollDelaySeconds = 0.05;

@@ -1,11 +1,24 @@
-// Runs the Qt Quick tests of tests/qml against the app's own QML module, with the same
-// fonts, string table and registered types as the app.
+// Runs the Qt Quick tests of tests/qml against the app's own QML modules, with the same
+// fonts and string table as the app, and the test module LumivexTest (the editing screen's
+// harness, styles made as the app makes them).
 #include "app/qmlsetup.h"
+#include "services/filteroption.h"
 #include "support/imageeditharness.h"
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QtQuickTest>
+
+// `Styles.make(name, mode, imageName)`: a FilterOption, as the style list hands them out.
+class TestStyles : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static QVariant make(const QString& name, qint64 mode, const QString& imageName)
+    {
+        return QVariant::fromValue(FilterOption{name, mode, imageName});
+    }
+};
 
 class LumivexTestSetup : public QObject {
     Q_OBJECT
@@ -14,6 +27,8 @@ public slots:
     {
         prepareLumivexLook();
         ImageEditHarness::registerType();
+        qmlRegisterSingletonType<TestStyles>("LumivexTest", 1, 0, "Styles",
+                                             [](QQmlEngine*, QJSEngine*) { return new TestStyles; });
     }
 
     void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

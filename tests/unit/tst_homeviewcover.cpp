@@ -16,6 +16,8 @@ private slots:
     void theCoverShowsTheEditingScreenOfTheState()
     {
         HomeViewServices services;
+        services.records = ScreenRecords::live();
+        services.editServices.records = ScreenRecords::live();
         services.editPresentationDelaySeconds = 0.01;
         HomeView home(services);
 

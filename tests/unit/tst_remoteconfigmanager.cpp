@@ -205,7 +205,7 @@ void TestRemoteConfigManager::appRatingShowFrequency()
     QFETCH(qint64, expected);
     QHash<QString, QString> values{{"other", "1"}};
     if (text)
-        values.insert(RemoteConfigManager::appRatingShowFrequencyKey, *text);
+        values.insert(QStringLiteral("app_rating_show_frequency"), *text);
     const auto client = clientWith(values);
     RemoteConfigManager manager(*client);
     QCOMPARE(manager.appRatingShowFrequency(), expected);
@@ -237,7 +237,7 @@ void TestRemoteConfigManager::filterOptionsFallBackWithAConsoleLine()
     QFETCH(int, count);
     QHash<QString, QString> values;
     if (text)
-        values.insert(RemoteConfigManager::filterOptionsKey, *text);
+        values.insert(QStringLiteral("filter_options"), *text);
     const auto client = clientWith(values);
     RemoteConfigManager manager(*client);
     ConsoleCapture console;
@@ -259,12 +259,12 @@ void TestRemoteConfigManager::filterOptionsFallBackWithAConsoleLine()
 
 void TestRemoteConfigManager::switchesReadFromTheClient()
 {
-    const auto client = clientWith({{RemoteConfigManager::showMaintenanceModeKey, "YES"},
-                                    {RemoteConfigManager::shouldShowAppRatingPopupKey, "0"}});
+    const auto client = clientWith({{QStringLiteral("show_maintenance_mode"), "YES"},
+                                    {QStringLiteral("should_show_app_rating_popup"), "0"}});
     RemoteConfigManager manager(*client);
-    QVERIFY(manager.remoteConfig.value(RemoteConfigManager::showMaintenanceModeKey).boolValue());
-    QVERIFY(!manager.remoteConfig.value(RemoteConfigManager::shouldShowAppRatingPopupKey).boolValue());
-    QVERIFY(!manager.remoteConfig.value(RemoteConfigManager::showCreationIssueViewKey).boolValue());
+    QVERIFY(manager.remoteConfig.value(QStringLiteral("show_maintenance_mode")).boolValue());
+    QVERIFY(!manager.remoteConfig.value(QStringLiteral("should_show_app_rating_popup")).boolValue());
+    QVERIFY(!manager.remoteConfig.value(QStringLiteral("show_creation_issue_view")).boolValue());
     QCOMPARE(&manager.remoteConfig, client.get());
 }
 
