@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/screenrecords.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -17,6 +19,7 @@ struct SplashServices {
     std::function<void(std::function<void(int status)>)> requestTrackingAuthorization;
     std::function<void(int)> setBadgeNumber;
     std::function<bool()> isOnboardingComplete;
+    ScreenRecords records;
 
     static SplashServices live();
 };

@@ -118,6 +118,10 @@ void TestRemoteConfigManager::fetchWithFallback()
             remote.transport->succeedAfter(answerAfter, {{"show_maintenance_mode", "true"}});
     }
     RemoteConfigManager manager(*remote.client, kFallback);
+    // What readers see when they hear of an activation.
+    QList<bool> heard;
+    connect(&manager, &RemoteConfigManager::valuesActivated, this,
+            [&] { heard.append(manager.remoteConfig.value("show_maintenance_mode").boolValue()); });
     Trace trace;
     QElapsedTimer timer;
     timer.start();
@@ -128,6 +132,7 @@ void TestRemoteConfigManager::fetchWithFallback()
     QCOMPARE(trace.entries(), expected);
     QCOMPARE(m_analytics->names(), events);
     QCOMPARE(manager.remoteConfig.value("show_maintenance_mode").boolValue(), activated);
+    QCOMPARE(heard, activated ? QList<bool>{true} : QList<bool>{});
     QCOMPARE(remote.transport->requestCount(), 1);
     // The fallback answers no sooner than its delay (timers never fire early; a little
     // slack for rounding to milliseconds).

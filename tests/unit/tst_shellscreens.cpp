@@ -46,6 +46,7 @@ SplashServices waitingSplashServices(QList<std::function<void(bool)>>& fetches, 
     services.requestTrackingAuthorization = [](std::function<void(int)> handler) { handler(3); };
     services.setBadgeNumber = [](int) {};
     services.isOnboardingComplete = [] { return false; };
+    services.records = ScreenRecords::live();
     return services;
 }
 
