@@ -154,6 +154,8 @@ Item {
                                                  : pictureArea.height - Theme.padding)
                 picture: root.view.shownPicture
                 cornerRadius: 12
+                // The picture is pushed to the top of its area.
+                verticalAlignment: Qt.AlignTop
 
                 TapHandler {
                     onTapped: root.view.toggleOriginalImage()

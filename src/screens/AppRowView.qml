@@ -20,14 +20,14 @@ Item {
         color: rowArea.pressed ? Qt.rgba(0, 0, 0, 0.08) : Theme.clear
     }
 
-    RoundedImage {
+    PictureView {
         id: icon
 
         x: root.rowInset - 10 + 9
         anchors.verticalCenter: parent.verticalCenter
         width: 36
         height: 36
-        radius: 10
+        cornerRadius: 10
         source: ImageNames.url(root.iconName)
     }
 

@@ -76,12 +76,12 @@ Item {
         }
     }
 
-    RoundedImage {
+    PictureView {
         objectName: "pageImage"
         width: parent.width
         height: root.imageHeight
         y: root.freeHeight / 2
-        radius: 12
+        cornerRadius: 12
         source: ImageNames.url(root.imageName)
     }
 }

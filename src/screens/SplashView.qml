@@ -107,12 +107,12 @@ Item {
                 width: parent.width
                 spacing: Theme.spacing
 
-                RoundedImage {
+                PictureView {
                     objectName: "splashIcon"
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 200
                     height: 200
-                    radius: 12
+                    cornerRadius: 12
                     source: ImageNames.url("splash_icon")
                     scale: root.view.isActive ? 1.0 : 1.1
 

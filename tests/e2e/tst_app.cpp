@@ -284,8 +284,11 @@ private slots:
         QCOMPARE(m_app->alerts().title(), QStringLiteral("Update Available"));
         QCOMPARE(m_app->alerts().buttons(), (QStringList{"Update", "Next time", "Skip this version"}));
         shoot("update");
-        QVERIFY(tap(find(window(), "alertButton1")));
+        // "Update" hands the store page to the platform's link opener.
+        m_opener->opened.clear();
+        QVERIFY(tap(find(window(), "alertButton0")));
         QVERIFY(!m_app->alerts().isPresented());
+        QCOMPARE(m_opener->opened, QList<QUrl>{QUrl("https://apps.example.com/app/id1000000001")});
     }
 
     // The road of one generation on the main frame: pick → style → result → save.

@@ -1,5 +1,6 @@
 #include "components/pictureview.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestPictureView : public QObject {
@@ -10,23 +11,31 @@ private slots:
     {
         QTest::addColumn<QSizeF>("picture");
         QTest::addColumn<QSizeF>("bounds");
+        QTest::addColumn<int>("alignment");
         QTest::addColumn<QRectF>("expected");
+        const int top = Qt::AlignTop;
+        const int middle = Qt::AlignVCenter;
         QTest::newRow("wide picture sits at the top")
-            << QSizeF(400, 200) << QSizeF(200, 500) << QRectF(0, 0, 200, 100);
+            << QSizeF(400, 200) << QSizeF(200, 500) << top << QRectF(0, 0, 200, 100);
         QTest::newRow("tall picture is centred across")
-            << QSizeF(300, 600) << QSizeF(400, 300) << QRectF(125, 0, 150, 300);
+            << QSizeF(300, 600) << QSizeF(400, 300) << top << QRectF(125, 0, 150, 300);
         QTest::newRow("small picture grows to fit")
-            << QSizeF(30, 40) << QSizeF(300, 800) << QRectF(0, 0, 300, 400);
-        QTest::newRow("no picture") << QSizeF() << QSizeF(300, 800) << QRectF();
-        QTest::newRow("no room") << QSizeF(30, 40) << QSizeF(0, 800) << QRectF();
+            << QSizeF(30, 40) << QSizeF(300, 800) << top << QRectF(0, 0, 300, 400);
+        QTest::newRow("square in the middle of a tall frame")
+            << QSizeF(400, 400) << QSizeF(390, 500) << middle << QRectF(0, 55, 390, 390);
+        QTest::newRow("wide in the middle of a square")
+            << QSizeF(200, 100) << QSizeF(100, 100) << middle << QRectF(0, 25, 100, 50);
+        QTest::newRow("no picture") << QSizeF() << QSizeF(300, 800) << top << QRectF();
+        QTest::newRow("no room") << QSizeF(30, 40) << QSizeF(0, 800) << middle << QRectF();
     }
 
     void fittedRect()
     {
         QFETCH(QSizeF, picture);
         QFETCH(QSizeF, bounds);
+        QFETCH(int, alignment);
         QFETCH(QRectF, expected);
-        QCOMPARE(PictureView::fittedRect(picture, bounds), expected);
+        QCOMPARE(PictureView::fittedRect(picture, bounds, Qt::Alignment(alignment)), expected);
     }
 
     void implicitSizeIsThePicturesSizeInPoints()
@@ -41,6 +50,28 @@ private slots:
         view.setPicture(QVariant(QStringLiteral("not a picture")));
         QCOMPARE(view.implicitWidth(), 0.0);
         QVERIFY(view.paintedRect().isEmpty());
+    }
+
+    // An image file gives its own size; a picture given as well wins over it.
+    void aFileShowsUnlessAPictureIsGiven()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("wide.png"));
+        QImage file(200, 100, QImage::Format_RGB32);
+        file.fill(Qt::red);
+        QVERIFY(file.save(path));
+
+        PictureView view;
+        view.setSize(QSizeF(100, 100));
+        view.setSource(QUrl::fromLocalFile(path));
+        QCOMPARE(view.implicitWidth(), 200.0);
+        QCOMPARE(view.paintedRect(), QRectF(0, 25, 100, 50));
+
+        view.setPicture(QVariant::fromValue(Image(QImage(50, 100, QImage::Format_RGB32))));
+        QCOMPARE(view.implicitWidth(), 50.0);
+        QCOMPARE(view.paintedRect(), QRectF(25, 0, 50, 100));
+        view.setPicture(QVariant());
+        QCOMPARE(view.implicitWidth(), 200.0);
     }
 };
 

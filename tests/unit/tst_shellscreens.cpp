@@ -1,7 +1,6 @@
 // What the app shell's screens draw and how taps and swipes reach their state: the
 // splash screen's routed content, the onboarding's paths and the settings list.
 
-#include "components/roundedimage.h"
 #include "screens/onboardingview.h"
 #include "screens/settingsview.h"
 #include "screens/splashview.h"
@@ -278,25 +277,6 @@ private slots:
         QTRY_VERIFY(view.find("onboardingView"));
         QVERIFY(!view.find("logoView"));
         QTRY_COMPARE_WITH_TIMEOUT(view.find("onboardingView")->opacity(), 1.0, 5000);
-    }
-
-    void roundedImageFitsKeepingProportions_data()
-    {
-        QTest::addColumn<QSizeF>("image");
-        QTest::addColumn<QRectF>("bounds");
-        QTest::addColumn<QRectF>("expected");
-        QTest::newRow("square in a tall frame")
-            << QSizeF(400, 400) << QRectF(0, 0, 390, 500) << QRectF(0, 55, 390, 390);
-        QTest::newRow("wide in a square")
-            << QSizeF(200, 100) << QRectF(10, 10, 100, 100) << QRectF(10, 35, 100, 50);
-        QTest::newRow("no picture") << QSizeF() << QRectF(0, 0, 100, 100) << QRectF();
-    }
-    void roundedImageFitsKeepingProportions()
-    {
-        QFETCH(QSizeF, image);
-        QFETCH(QRectF, bounds);
-        QFETCH(QRectF, expected);
-        QCOMPARE(RoundedImage::fittedRect(image, bounds), expected);
     }
 };
 
