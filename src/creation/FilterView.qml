@@ -6,9 +6,9 @@ import Lumivex.Creation
 
 // The style strip: every entry of `filters` as a tile, in list order, in a row that
 // scrolls sideways without an indicator. The tile of the selected style is marked
-// (FilterSelection decides which). A tap hands the tapped entry, the whole record, to `selectFilter`
-// every time, also when it is the selected one; whether that is a change is the host's
-// concern. The strip keeps no selection of its own.
+// (FilterSelection decides which). A tap hands the tapped entry, the whole record, to
+// `selectFilter` every time, also when it is the selected one; whether that is a change
+// is the host's concern. The strip keeps no selection of its own.
 Item {
     id: root
 

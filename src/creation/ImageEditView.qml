@@ -206,7 +206,7 @@ Item {
             Layout.preferredHeight: 100
             Layout.bottomMargin: 16
             filters: root.view.shownFilterOptions
-            selectedFilter: root.view.selectedFilter === undefined ? null : root.view.selectedFilter
+            selectedFilter: root.view.selectedFilter
             onFilterSelected: option => root.view.selectFilter(option)
         }
     }

@@ -14,6 +14,9 @@ ScreenView::ScreenView(const QString& type, const QVariantMap& properties, QSize
     m_view->resize(size);
     m_component = new QQmlComponent(m_view->engine(), m_view.get());
     m_component->setData("import Lumivex\n" + type.toUtf8() + " {}\n", QUrl());
+    // Qt 6.4 crashes when asked to create from a component that did not load.
+    if (!m_component->isReady())
+        return;
     QObject* screen = m_component->createWithInitialProperties(properties);
     m_view->setContent(QUrl(), m_component, screen);
     m_view->show();
