@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -299,6 +300,7 @@ private slots:
         auto* homeState = qobject_cast<HomeView*>(homeItem->property("view").value<QObject*>());
         QVERIFY(homeState);
         shoot("home");
+        m_console->clear();
 
         // Pick: the upload button presents the picker; the test answers the desktop's
         // file dialog with a photo.
@@ -339,6 +341,11 @@ private slots:
         answerAlerts(1, 1);
         const QDir saved(m_home.filePath("Pictures/Lumivex"));
         QTRY_COMPARE_WITH_TIMEOUT(saved.entryList({"*.jpg"}, QDir::Files).size(), 1, kTimeout);
+
+        // The remote configuration has no style list: the editing screen read it (and said
+        // it could not) once, when it opened, however often its state changed since.
+        QCOMPARE(m_console->lines().filter(QRegularExpression("^Failed to decode filter_options: ")).size(),
+                 1);
     }
 };
 
