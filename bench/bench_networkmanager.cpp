@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -55,7 +54,7 @@ void signedRequest(benchmark::State& state)
     NetworkManager manager(benchConfig());
     const QUrl url = *manager.jobStatusUrl(QStringLiteral("job-0123456789"));
     for (auto _ : state) {
-        QNetworkRequest request = manager.makeRequest(url, true);
+        SessionRequest request = manager.makeRequest(url, true);
         benchmark::DoNotOptimize(request);
     }
     KeychainStore::setBackendForTesting(nullptr);

@@ -88,13 +88,26 @@ void HttpsRemoteConfigTransport::get(std::function<void(Response)> done)
     auto pinMismatch = std::make_shared<bool>(false);
     if (!d->pin.isEmpty())
         TlsPin::enforce(reply, d->pin, [pinMismatch] { *pinMismatch = true; });
+    // The document is a handful of short texts: an answer past the cap is cut off, not
+    // held, and fails the fetch.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge](qint64 received, qint64) {
+                         if (received > maximumAnswerBytes || reply->bytesAvailable() > maximumAnswerBytes) {
+                             *tooLarge = true;
+                             reply->abort();
+                         }
+                     });
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, pinMismatch, done] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, pinMismatch, tooLarge, done] {
         reply->deleteLater();
         Response response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (*pinMismatch) {
             response.error = QStringLiteral("TLS failure: the server's key does not match the pinned key.");
+        } else if (*tooLarge || reply->bytesAvailable() > maximumAnswerBytes) {
+            response.error =
+                QStringLiteral("The remote configuration is larger than %1 bytes.").arg(maximumAnswerBytes);
         } else if (status.isValid()) {
             response.httpStatus = status.toInt();
             response.body = reply->readAll();
