@@ -86,6 +86,7 @@ struct Transfer {
 
     // The answer of this hop.
     int status = 0;
+    bool atHeadStart = true; // the next header line is a status line
     bool headComplete = false;
     qsizetype headBytes = 0;
     qsizetype bodyBytes = 0;
@@ -152,24 +153,28 @@ size_t onHeader(char* data, size_t size, size_t count, void* argument)
     const size_t length = size * count;
     transfer->touch();
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(length));
-    if (line.startsWith("HTTP/")) {
-        // A new answer's head (after an informational one, or the first).
-        transfer->resetAnswer();
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        bool ok = false;
-        transfer->status = parts.size() >= 2 ? parts[1].toInt(&ok) : 0;
-        if (!ok || transfer->status < 100 || transfer->status > 999) {
-            transfer->outcome = failure(SessionResponse::Failure::Transport,
-                                        QStringLiteral("The server's answer could not be read."));
-            return 0;
-        }
-    }
     transfer->headBytes += static_cast<qsizetype>(length);
     if (transfer->headBytes > transfer->limits.maxHeaderBytes) {
         transfer->outcome = failure(SessionResponse::Failure::Transport,
                                     QStringLiteral("The answer's head is larger than %1 bytes.")
                                         .arg(transfer->limits.maxHeaderBytes));
         return 0;
+    }
+    if (transfer->headComplete)
+        return length; // trailers after a chunked body: nothing in them is used
+    if (transfer->atHeadStart) {
+        // A new answer's head (the first, or the one after an informational answer).
+        transfer->resetAnswer();
+        transfer->atHeadStart = false;
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        bool ok = false;
+        transfer->status = parts.size() >= 2 && line.startsWith("HTTP/") ? parts[1].toInt(&ok) : 0;
+        if (!ok || transfer->status < 100 || transfer->status > 999) {
+            transfer->outcome = failure(SessionResponse::Failure::Transport,
+                                        QStringLiteral("The server's answer could not be read."));
+            return 0;
+        }
+        return length;
     }
     const qsizetype colon = line.indexOf(':');
     if (colon > 0) {
@@ -181,7 +186,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* argument)
             transfer->contentEncoding += (transfer->contentEncoding.isEmpty() ? "" : ", ") + value;
         return length;
     }
-    if (line.trimmed().isEmpty() && transfer->status >= 200) {
+    if (line.trimmed().isEmpty() && transfer->status < 200) {
+        transfer->atHeadStart = true; // an informational answer ended; the real one follows
+        return length;
+    }
+    if (line.trimmed().isEmpty()) {
         // The head is complete: decide now whether the body is wanted at all.
         transfer->headComplete = true;
         const int status = transfer->status;
@@ -376,6 +385,7 @@ bool PinnedSession::Worker::startHop(Transfer& transfer)
 {
     transfer.resetAnswer();
     transfer.headBytes = 0; // counted over the informational answers of a hop too
+    transfer.atHeadStart = true;
     transfer.bodyOffset = 0;
     transfer.urlText = transfer.url.toEncoded(QUrl::FullyEncoded | QUrl::RemoveFragment);
     CURL* easy = curl_easy_init();

@@ -254,6 +254,17 @@ void TestNetworkManagerHostile::hostile_data()
         << false << K::Transport << "URLSessionTask failed with error: too many HTTP redirects"
         << QStringList(11, QStringLiteral("GET"));
 
+    // Answers that are unusual but sound.
+    QTest::newRow("status: an informational answer first") << false << Setup([](Servers& s) {
+        s.service.answerAlways(
+            answer("HTTP/1.1 100 Continue\r\n\r\n" + HostileServer::response(200, {}, record)));
+    }) << true << ok << QString() << QStringList{"GET"};
+    QTest::newRow("status: chunked, with a trailer") << false << Setup([](Servers& s) {
+        s.service.answerAlways(answer(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Check\r\nConnection: close\r\n\r\n" +
+            QByteArray::number(record.size(), 16) + "\r\n" + record + "\r\n0\r\nX-Check: 1\r\n\r\n"));
+    }) << true << ok << QString() << QStringList{"GET"};
+
     // Nothing is sent twice: a connection lost before the answer fails that request.
     for (const bool upload : {false, true}) {
         QTest::addRow("%s: closed after reading the request", upload ? "upload" : "status")
