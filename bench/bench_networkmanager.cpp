@@ -7,9 +7,10 @@
 //       one upload of a picture that size; prints the process's resident memory with the
 //       picture made and its peak over the upload ("in-memory": the form is not written
 //       to a file however large, to show the one copy that costs)
-//   poll <service-url> <pin> <signing-key> <polls> <interval-ms>
+//   poll <service-url> <pin> <signing-key> <polls> <interval-ms> [watch-loop]
 //       an upload, then job-status polls as the editing screen makes them; prints the
-//       CPU time the process used between polls
+//       CPU time the process used between polls ("watch-loop": also the main loop's
+//       longest gap while the answers came in and were decoded)
 
 #include "services/multipartform.h"
 #include "services/networkmanager.h"
@@ -18,6 +19,7 @@
 #include "platform/platformservices.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -187,18 +189,34 @@ int runAgainstService(const QStringList& arguments)
         return 1;
     }
     const QString jobId = std::get<JobResponse>(upload).jobId;
+    // A 1 ms timer on the main loop: the longest gap between its ticks is the longest time
+    // the loop was kept from its work.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGapMs = qMax(longestGapMs, sinceTick.restart()); });
+    const bool watchLoop = arguments.value(6) == QLatin1String("watch-loop");
+    qsizetype lastAnswerSize = 0;
     double idleCpu = 0;
     double pollCpu = 0;
     qint64 idleWallMs = 0;
     for (int poll = 0; poll < polls; ++poll) {
         const double before = cpuMs();
+        if (watchLoop) {
+            sinceTick.start();
+            ticker.start(1);
+        }
         const JobResult status =
             await([&](JobCompletion done) { manager.checkJobStatus(jobId, std::move(done)); });
+        ticker.stop();
         pollCpu += cpuMs() - before;
         if (!std::holds_alternative<JobResponse>(status)) {
             std::printf("poll failed: %s\n", qPrintable(describe(status)));
             return 1;
         }
+        lastAnswerSize = std::get<JobResponse>(status).base64Image.value_or(QString()).size();
         // The wait between polls: the client has nothing in flight.
         const double idleStart = cpuMs();
         QEventLoop idle;
@@ -207,9 +225,13 @@ int runAgainstService(const QStringList& arguments)
         idleCpu += cpuMs() - idleStart;
         idleWallMs += intervalMs;
     }
-    std::printf("polls=%d poll_cpu_ms_each=%.2f idle_wall_ms=%lld idle_cpu_ms=%.2f idle_cpu_percent=%.4f\n",
+    std::printf("polls=%d poll_cpu_ms_each=%.2f idle_wall_ms=%lld idle_cpu_ms=%.2f idle_cpu_percent=%.4f",
                 polls, pollCpu / polls, static_cast<long long>(idleWallMs), idleCpu,
                 100.0 * idleCpu / idleWallMs);
+    if (watchLoop)
+        std::printf(" picture_text_kb=%lld longest_main_loop_gap_ms=%lld",
+                    static_cast<long long>(lastAnswerSize / 1024), static_cast<long long>(longestGapMs));
+    std::printf("\n");
     return 0;
 }
 

@@ -4,7 +4,9 @@
 #     app does from 10 MB on, and forced into memory) against the curl tool uploading the
 #     same form, interleaved; medians of the peak resident memory and of ours over the
 #     memory it had with the picture already made;
-#  2. CPU between job-status polls: our process polling as the editing screen does.
+#  2. CPU between job-status polls: our process polling as the editing screen does;
+#  3. the main loop's longest gap while status answers carrying a 30 MB picture text
+#     arrive gzip-compressed and are decoded.
 #
 #   bench/bench_networkmanager_compare.sh [build-dir] [runs] [polls] [interval-ms]
 set -euo pipefail
@@ -61,3 +63,11 @@ awk -v c="$curl_peak" -v o="$ours_peak" 'BEGIN { printf "  curl tool         pea
 
 echo "job-status polling, $polls polls $interval ms apart:"
 "$bench" poll "$url" "$pin" "$key" "$polls" "$interval"
+
+# A job record carrying a 30 MB picture text, sent gzip-compressed by the stand-in.
+picture_text="$(head -c 30000000 /dev/zero | tr '\0' A)"
+printf '{"job_status": {"encoding": "gzip", "body": "{\\"job_id\\": \\"j\\", \\"status\\": \\"completed\\", \\"base64Image\\": \\"%s\\"}"}}' \
+    "$picture_text" >"$(field switches)"
+unset picture_text
+echo "job-status answers carrying a 30 MB picture text, gzip-compressed, 3 polls:"
+"$bench" poll "$url" "$pin" "$key" 3 100 watch-loop
