@@ -1,6 +1,5 @@
 #include "networkmanager.h"
 
-#include "contentdecoding.h"
 #include "cryptohelper.h"
 #include "userhelper.h"
 #include "uuidhelper.h"
@@ -8,7 +7,6 @@
 #include "platform/analytics.h"
 #include "platform/bundleinfo.h"
 #include "platform/mainqueue.h"
-
 #include "platform/tlspin.h"
 
 #include <QCoreApplication>
