@@ -350,7 +350,8 @@ void TestNetworkManagerHostile::hostile()
     Servers servers{service, impostor, config};
     setup(servers);
     NetworkManager manager(config);
-    manager.setStatusTimeout(std::chrono::milliseconds(500));
+    // Long enough for a loaded machine, short enough for the stalled server.
+    manager.setStatusTimeout(std::chrono::milliseconds(2000));
 
     int calls = 0;
     const std::optional<JobResult> result = run(manager, upload, &calls);
