@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
+#include <QScreen>
 
 #include <cstdio>
 
@@ -47,6 +48,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(idiomError));
         return 2;
     }
+    // The first window fits the screen (a tablet's is taller than many desktop screens).
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        Device::current().fitLaunchWindowInto(screen->availableSize());
 
     prepareLumivexLook();
     registerLumivexTypes();
