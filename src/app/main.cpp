@@ -58,5 +58,7 @@ int main(int argc, char* argv[])
     LumivexApp lumivex(AppLifecycle::shared());
     if (!lumivex.show())
         return 1;
-    return QGuiApplication::exec();
+    const int status = QGuiApplication::exec();
+    Startup::finish();
+    return status;
 }
