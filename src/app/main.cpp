@@ -33,7 +33,8 @@ int main(int argc, char* argv[])
 {
     if (!hasWindowSystem(argc, argv)) {
         std::fprintf(stderr, "lumivex: no display found. Start the app with ./run, which provides a virtual "
-                             "display served over VNC on 127.0.0.1:5900, or set DISPLAY.\n");
+                             "display served over VNC on 127.0.0.1 (port 5900 or the next free one), or set "
+                             "DISPLAY.\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
