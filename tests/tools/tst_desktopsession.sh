@@ -59,10 +59,11 @@ lumivex_has_taskbar "$ours" || fail "the window manager shows no taskbar to brin
 pass "the window manager runs with its taskbar"
 
 # --- Ports ----------------------------------------------------------------------------
-# Three free ports in a row, away from the usual ones.
+# Three free ports in a row, away from the usual ones and below the ports the system
+# hands out for outgoing connections.
 base=""
 for _ in $(seq 100); do
-    candidate=$((20000 + RANDOM % 20000))
+    candidate=$((20000 + RANDOM % 10000))
     [[ "$(lumivex_free_port "$candidate" $((candidate + 2)))" == "$candidate" &&
         "$(lumivex_free_port $((candidate + 1)) $((candidate + 2)))" == $((candidate + 1)) &&
         "$(lumivex_free_port $((candidate + 2)) $((candidate + 2)))" == $((candidate + 2)) ]] && base=$candidate && break
