@@ -59,7 +59,5 @@ int main(int argc, char* argv[])
     LumivexApp lumivex(AppLifecycle::shared());
     if (!lumivex.show())
         return 1;
-    const int status = QGuiApplication::exec();
-    Startup::finish();
-    return status;
+    return QGuiApplication::exec();
 }

@@ -3,7 +3,6 @@
 #include "platform/appconfig.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 
 #include <cstdio>
 
@@ -22,18 +21,6 @@ bool loadConfiguration(const QStringList& arguments)
     }
     AppConfig::setCurrent(*config);
     return true;
-}
-
-void finish()
-{
-    // A network manager keeps its connections cached on a thread of its own. One that is
-    // parented to the application would otherwise go with the application's children,
-    // after the application itself: its thread then closes the cached TLS sockets with no
-    // application left, and Qt warns "invalid nullptr parameter".
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    qDeleteAll(app->findChildren<QNetworkAccessManager*>(Qt::FindDirectChildrenOnly));
 }
 
 } // namespace Startup

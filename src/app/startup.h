@@ -9,8 +9,4 @@ namespace Startup {
 // current one. On failure prints one clear line to standard error and returns false.
 bool loadConfiguration(const QStringList& arguments);
 
-// Ends the run while the application object still exists (call it when its event loop
-// has returned).
-void finish();
-
 } // namespace Startup

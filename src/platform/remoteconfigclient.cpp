@@ -41,8 +41,9 @@ struct HttpsRemoteConfigTransport::Private {
     QUrl url;
     QString pin;
     int timeout = 60000;
-    // Parented to the application so it goes away with the event loop it belongs to,
-    // even when this transport outlives it.
+    // Made on first use on the main thread and deleted when the application is about to
+    // quit, while the application still exists: the manager keeps its HTTPS connections on
+    // a thread of its own, and closing them after the application is gone makes Qt warn.
     QPointer<QNetworkAccessManager> manager;
 };
 
@@ -72,8 +73,11 @@ void HttpsRemoteConfigTransport::get(std::function<void(Response)> done)
         });
         return;
     }
-    if (!d->manager)
-        d->manager = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!d->manager) {
+        QCoreApplication* app = QCoreApplication::instance();
+        d->manager = new QNetworkAccessManager(app);
+        QObject::connect(app, &QCoreApplication::aboutToQuit, d->manager, &QObject::deleteLater);
+    }
 
     QNetworkRequest request(d->url);
     request.setTransferTimeout(d->timeout);

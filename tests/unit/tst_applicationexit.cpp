@@ -1,42 +1,34 @@
-#include "app/startup.h"
+#include "platform/remoteconfigclient.h"
+#include "platform/tlspin.h"
 #include "support/testhttpsserver.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
-#include <QSslConfiguration>
 #include <QTest>
 
 #include <cstdio>
 
-// The app's last moments: a network manager parented to the application (the remote
-// configuration's) keeps its HTTPS connections cached on a thread of its own. Each case
-// is a process of its own, since what goes wrong happens after the application object.
+// The app's last moments: the remote configuration's network manager keeps its HTTPS
+// connections cached on a thread of its own. Each case is a process of its own, since what
+// goes wrong happens after the application object.
 
 namespace {
 
 const char* const kChildMode = "--exit-after-https-request";
 
-// One short "app": fetches one HTTPS address through a manager parented to the
-// application, then ends as main() does.
+// One short "app": fetches the remote configuration over HTTPS once, then ends as main()
+// does.
 int exitAfterHttpsRequest(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     TestHttpsServer server;
     if (!server.start())
         return 3;
-    auto* manager = new QNetworkAccessManager(&app);
-    QNetworkRequest request(server.url());
-    QSslConfiguration tls = request.sslConfiguration();
-    tls.setCaCertificates({server.certificate()});
-    request.setSslConfiguration(tls);
-    QNetworkReply* reply = manager->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, &app,
-                     [&app, reply] { app.exit(reply->error() == QNetworkReply::NoError ? 0 : 4); });
-    const int status = QCoreApplication::exec();
-    Startup::finish();
-    return status;
+    // Like the app's, the transport outlives the application object.
+    static HttpsRemoteConfigTransport transport(server.url(), TlsPin::publicKeyHash(server.certificate()));
+    transport.get(
+        [&app](const RemoteConfigTransport::Response& response) { app.exit(response.error ? 4 : 0); });
+    return QCoreApplication::exec();
 }
 
 } // namespace
