@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
@@ -22,8 +23,6 @@ const QString kNotificationDeniedAlertShowCount = QStringLiteral("notificationDe
 const QString kShowCreationIssueView = QStringLiteral("show_creation_issue_view");
 const QString kShouldShowAppRatingPopup = QStringLiteral("should_show_app_rating_popup");
 
-constexpr qreal kUploadHeight = 1280;
-constexpr qreal kUploadScale = 1;
 constexpr qreal kUploadQuality = 0.92;
 
 // Whole part of a non-negative power, clamped to the 64-bit range.
@@ -231,7 +230,7 @@ void ImageEditView::startGeneration(const FilterOption& filter)
     Analytics::shared().logEvent(styleEventName(filter, QStringLiteral("_apply")));
     setIsLoading(true);
 
-    const Image redrawn = ImagePreparation::resized(m_selectedImage, kUploadHeight, kUploadScale);
+    const Image redrawn = ImagePreparation::resized(m_selectedImage, uploadHeight, uploadScale);
     const std::optional<QByteArray> data =
         ImagePreparation::jpegUploadData(redrawn, m_isJpeg, kUploadQuality);
     if (!data) {
@@ -323,15 +322,10 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         Analytics::shared().logEvent(QStringLiteral("polling_completed"));
         if (!response.base64Image)
             return;
-        const std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
+        std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
         if (!bytes)
             return;
-        const Image picture = Image::fromData(*bytes);
-        if (picture.isNull())
-            return;
-        setGeneratedImage(picture);
-        setShowFeedbackView(true);
-        setShowOriginalImage(false);
+        decodeGeneratedImage(std::move(*bytes));
         return;
     }
     if (response.status == QLatin1String("failed")) {
@@ -350,6 +344,40 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         if (self)
             self->pollJobStatus();
     });
+}
+
+void ImageEditView::decodeGeneratedImage(QByteArray bytes)
+{
+    // A picture may be as large as the decoder's limit: decoding it would hold up the
+    // screen, so it is decoded on a worker and shown when it is ready.
+    const quint64 ticket = ++m_generatedImageDecodes;
+    QPointer<ImageEditView> self(this);
+    QThreadPool::globalInstance()->start([self, ticket, bytes = std::move(bytes)] {
+        Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
+        const Image picture = Image::fromData(bytes, &failure);
+        MainQueue::async([self, ticket, picture, failure] {
+            // A later job's picture, decoded first or still on its way, wins.
+            if (self && ticket == self->m_generatedImageDecodes)
+                self->showGeneratedImage(picture, failure);
+        });
+    });
+}
+
+void ImageEditView::showGeneratedImage(const Image& picture, Image::DecodeFailure failure)
+{
+    if (picture.isNull()) {
+        // Bytes that are no picture are a job without a picture; a picture larger than
+        // the app opens is a failed generation, and nothing of it is kept.
+        if (failure == Image::DecodeFailure::TooLarge) {
+            setAlertTitle(QStringLiteral("error"));
+            setAlertMessage(QStringLiteral("generic_error_message"));
+            setShowAlert(true);
+        }
+        return;
+    }
+    setGeneratedImage(picture);
+    setShowFeedbackView(true);
+    setShowOriginalImage(false);
 }
 
 // --- result feedback and saving --------------------------------------------------------
