@@ -70,10 +70,10 @@ std::optional<QByteArray> jpegUploadData(const Image& image, bool isJPEG, qreal 
     const std::optional<QByteArray> png = encodePng(image.toQImage());
     if (!png)
         return std::nullopt;
-    const QImage decoded = QImage::fromData(*png, "png");
+    const Image decoded = Image::fromData(*png);
     if (decoded.isNull())
         return std::nullopt;
-    return JpegEncoder::encode(decoded, quality);
+    return JpegEncoder::encode(decoded.toQImage(), quality);
 }
 
 } // namespace ImagePreparation
