@@ -321,6 +321,23 @@ private slots:
         QCOMPARE(m_service.statusRequests.size(), 1);
     }
 
+    // A picture with more pixels than the app opens is a failed generation: the generic
+    // alert, and nothing of it kept.
+    void aPictureOverThePixelLimitShowsTheGenericAlert()
+    {
+        auto view = makeView();
+        startPolling(*view);
+        m_analytics->clear();
+        const QString huge = QString::fromLatin1(PictureFiles::pngHeader(20000, 20000).toBase64());
+        m_service.answerStatus(job(QStringLiteral("completed"), huge));
+        QTRY_VERIFY(view->showAlert());
+        QCOMPARE(view->alertTitle(), QStringLiteral("error"));
+        QCOMPARE(view->alertMessage(), QStringLiteral("generic_error_message"));
+        QVERIFY(!view->generatedImage());
+        QVERIFY(!view->isLoading() && !view->isPolling() && !view->jobId());
+        QCOMPARE(m_analytics->names(), QStringList{"polling_completed"});
+    }
+
     void aFailedUploadShowsTheGenericMessageAndNoEvent()
     {
         auto view = makeView();
