@@ -70,7 +70,10 @@ if [[ ! -f photo_48mp.jpg ]]; then
     with_orientation_6 photo_48mp.jpg photo_48mp_o6.jpg
     rm tile_8.png tile_9.png tile_10.png tile_11.png
 fi
-sources=(photo_12mp.jpg photo_12mp_o6.jpg photo_48mp.jpg photo_48mp_o6.jpg photo_12mp.png)
+# A photo lower than the upload's height shows what each process costs before any real work
+# (the upload keeps it as it is, so its PSNR is not comparable).
+[[ -f small_0.3mp.jpg ]] || convert photo_12mp.jpg -resize 640x480 -quality 92 small_0.3mp.jpg
+sources=(photo_12mp.jpg photo_12mp_o6.jpg photo_48mp.jpg photo_48mp_o6.jpg photo_12mp.png small_0.3mp.jpg)
 
 # 16 bits a channel: ImageMagick's 8-bit PNG writer truncates, which would make the
 # reference half a level darker than its source and favour outputs that are, too.

@@ -580,7 +580,7 @@ ImageDecoder::Result decodeJpeg(QIODevice& device, ImageDecoder::Reduction reduc
                                           QImage::Format_RGB32);
     if (pixels.isNull())
         return failed(Failure::TooLarge, QStringLiteral("not enough memory for the picture"), full);
-    constexpr int stripRows = 8; // decoded rows a strip, and picture rows put in place at once
+    constexpr int stripRows = 16; // decoded rows a strip, and picture rows put in place at once
     const bool direct = orientation == 1 && !halving;
     std::vector<uchar> decoded(direct ? 0 : std::size_t(decodedWidth) * 4 * stripRows);
     std::vector<uchar> strip(halving && orientation != 1 ? std::size_t(width) * 4 * stripRows : 0);
