@@ -311,6 +311,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("JPEG") << encoded(quadrants(QSize(64, 48)), "JPEG");
+        QTest::newRow("grey JPEG") << encoded(
+            quadrants(QSize(64, 48)).convertToFormat(QImage::Format_Grayscale8), "JPEG");
         QTest::newRow("PNG") << encoded(quadrants(QSize(64, 48)), "PNG");
         QTest::newRow("BMP, through Qt") << encoded(quadrants(QSize(64, 48)), "BMP");
     }
