@@ -3,6 +3,7 @@
 #include "components/imagepreparation.h"
 #include "platform/analytics.h"
 #include "platform/console.h"
+#include "platform/imagedecoder.h"
 #include "platform/mainqueue.h"
 #include "platform/userdefaults.h"
 
@@ -24,6 +25,8 @@ const QString kShowCreationIssueView = QStringLiteral("show_creation_issue_view"
 const QString kShouldShowAppRatingPopup = QStringLiteral("should_show_app_rating_popup");
 
 constexpr qreal kUploadQuality = 0.92;
+// Pictures up to this many pixels (16 MB of them) decode in a few tens of milliseconds.
+constexpr qint64 kLargestPictureDecodedAtOnce = 4'000'000;
 
 // Whole part of a non-negative power, clamped to the 64-bit range.
 qint64 truncatedPower(double base, qint64 exponent)
@@ -348,15 +351,25 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
 
 void ImageEditView::decodeGeneratedImage(QByteArray bytes)
 {
-    // A picture may be as large as the decoder's limit: decoding it would hold up the
-    // screen, so it is decoded on a worker and shown when it is ready.
+    // The service's picture is about as large as the upload and decodes in a moment, on
+    // this thread, in the same step as the rest of the completion. One that can be large
+    // (up to the decoder's limit) would hold up the screen: it is decoded on a worker and
+    // shown when it is ready. One over the limit is refused from its header alone.
     const quint64 ticket = ++m_generatedImageDecodes;
+    const QSize size = ImageDecoder::sizeOf(bytes);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (!size.isValid() || pixels <= kLargestPictureDecodedAtOnce || pixels > Image::maximumPixels) {
+        Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
+        const Image picture = Image::fromData(bytes, &failure);
+        showGeneratedImage(picture, failure);
+        return;
+    }
     QPointer<ImageEditView> self(this);
     QThreadPool::globalInstance()->start([self, ticket, bytes = std::move(bytes)] {
         Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
         const Image picture = Image::fromData(bytes, &failure);
         MainQueue::async([self, ticket, picture, failure] {
-            // A later job's picture, decoded first or still on its way, wins.
+            // A later job's picture, shown already or still on its way, wins.
             if (self && ticket == self->m_generatedImageDecodes)
                 self->showGeneratedImage(picture, failure);
         });

@@ -155,7 +155,7 @@ private:
     void setShowOriginalImage(bool value);
     // Writes from other threads are moved to this object's thread, in order.
     void onOwnThread(std::function<void()> work);
-    // Decodes a completed job's picture off the main thread, then shows it.
+    // Decodes a completed job's picture, a large one off the main thread, and shows it.
     void decodeGeneratedImage(QByteArray bytes);
     void showGeneratedImage(const Image& picture, Image::DecodeFailure failure);
     // After the current step: reads the style list again and publishes it when it differs.

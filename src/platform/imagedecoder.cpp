@@ -66,6 +66,12 @@ ImageDecoder::Result failed(Failure failure, QString reason, QSize size = {})
     return result;
 }
 
+// The answer to a question about the size alone: no image, the size if it could be read.
+ImageDecoder::Result sizeRead(QSize size)
+{
+    return failed(Failure::Undecodable, {}, size);
+}
+
 ImageDecoder::Result tooLarge(QSize size)
 {
     return failed(
@@ -509,7 +515,7 @@ int jpegOrientation(const jpeg_decompress_struct& cinfo)
     return 1;
 }
 
-ImageDecoder::Result decodeJpeg(QIODevice& device, ImageDecoder::Reduction reduction)
+ImageDecoder::Result decodeJpeg(QIODevice& device, ImageDecoder::Reduction reduction, bool sizeOnly)
 {
     JpegSession s;
     std::vector<JOCTET> buffer(64 * 1024);
@@ -543,6 +549,8 @@ ImageDecoder::Result decodeJpeg(QIODevice& device, ImageDecoder::Reduction reduc
     const QSize stored(int(s.cinfo.image_width), int(s.cinfo.image_height));
     const int orientation = jpegOrientation(s.cinfo);
     const QSize full = orientation >= 5 ? stored.transposed() : stored;
+    if (sizeOnly)
+        return sizeRead(full);
     if (tooManyPixels(full))
         return tooLarge(full);
 
@@ -749,7 +757,7 @@ bool pngReadWhole(PngSession& s, png_bytepp rows)
     return true;
 }
 
-ImageDecoder::Result decodePng(QIODevice& device, ImageDecoder::Reduction reduction)
+ImageDecoder::Result decodePng(QIODevice& device, ImageDecoder::Reduction reduction, bool sizeOnly)
 {
     PngSession s;
     s.device = &device;
@@ -776,6 +784,8 @@ ImageDecoder::Result decodePng(QIODevice& device, ImageDecoder::Reduction reduct
     if (header.width > 0x7FFFFFFF || header.height > 0x7FFFFFFF)
         return tooLarge(QSize(INT_MAX, INT_MAX));
     const QSize full(int(header.width), int(header.height));
+    if (sizeOnly)
+        return sizeRead(full);
     if (tooManyPixels(full))
         return tooLarge(full);
     QColorSpace space;
@@ -816,12 +826,14 @@ ImageDecoder::Result decodePng(QIODevice& device, ImageDecoder::Reduction reduct
 
 // --- other formats ---------------------------------------------------------------------
 
-ImageDecoder::Result decodeWithQt(QIODevice& device)
+ImageDecoder::Result decodeWithQt(QIODevice& device, bool sizeOnly)
 {
     allowQtDecodingUpToTheLimit();
     QImageReader reader(&device);
     reader.setAutoTransform(true);
     QSize size = reader.size();
+    if (sizeOnly)
+        return sizeRead(size);
     if (size.isValid() && tooManyPixels(size))
         return tooLarge(size);
     QImage pixels;
@@ -852,24 +864,43 @@ int Reduction::divisorFor(QSize size) const
     return 1;
 }
 
-Result decode(QIODevice& device, Reduction reduction)
+namespace {
+
+ImageDecoder::Result read(QIODevice& device, ImageDecoder::Reduction reduction, bool sizeOnly)
 {
     const QByteArray head = device.peek(pngSignature.size());
     if (head.startsWith(jpegSignature))
-        return decodeJpeg(device, reduction);
+        return decodeJpeg(device, reduction, sizeOnly);
     if (head.startsWith(pngSignature))
-        return decodePng(device, reduction);
+        return decodePng(device, reduction, sizeOnly);
     if (head.isEmpty())
         return failed(Failure::Unreadable, QStringLiteral("there is nothing to read"));
-    return decodeWithQt(device);
+    return decodeWithQt(device, sizeOnly);
 }
 
-Result decode(const QByteArray& data, Reduction reduction)
+ImageDecoder::Result read(const QByteArray& data, ImageDecoder::Reduction reduction, bool sizeOnly)
 {
     QByteArray shared = data; // the buffer reads the same bytes without copying them
     QBuffer buffer(&shared);
     buffer.open(QIODevice::ReadOnly);
-    return decode(buffer, reduction);
+    return read(buffer, reduction, sizeOnly);
+}
+
+} // namespace
+
+Result decode(QIODevice& device, Reduction reduction)
+{
+    return read(device, reduction, false);
+}
+
+Result decode(const QByteArray& data, Reduction reduction)
+{
+    return read(data, reduction, false);
+}
+
+QSize sizeOf(const QByteArray& data)
+{
+    return read(data, {}, true).size;
 }
 
 int exifOrientation(const QByteArray& app1)

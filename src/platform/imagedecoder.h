@@ -40,6 +40,10 @@ struct Result {
 Result decode(QIODevice& device, Reduction reduction = {});
 Result decode(const QByteArray& data, Reduction reduction = {});
 
+// The upright size of the picture `data` holds, from its header alone; invalid when the
+// header cannot be read.
+QSize sizeOf(const QByteArray& data);
+
 // The EXIF orientation (1 to 8) an APP1 segment's payload ("Exif\0\0" and a TIFF block)
 // gives, or 1 when it gives none or cannot be read.
 int exifOrientation(const QByteArray& app1);

@@ -338,6 +338,23 @@ private slots:
         QCOMPARE(m_analytics->names(), QStringList{"polling_completed"});
     }
 
+    // A picture that can take long to decode does not hold up the screen: the run ends at
+    // once and the picture follows from a worker.
+    void aLargePictureIsDecodedOffTheMainThread()
+    {
+        auto view = makeView();
+        startPolling(*view);
+        const QString large =
+            QString::fromLatin1(PictureFiles::encoded(filled(3000, 2000, Qt::blue), "JPEG").toBase64());
+        view->handleJobStatusResult(job(QStringLiteral("completed"), large));
+        QVERIFY(!view->isLoading() && !view->isPolling());
+        QVERIFY(!view->generatedImage());
+        QTRY_VERIFY(view->generatedImage().has_value());
+        QCOMPARE(view->generatedImage()->pixelSize(), QSize(3000, 2000));
+        QVERIFY(!view->showOriginalImage());
+        QVERIFY(view->showFeedbackView());
+    }
+
     void aFailedUploadShowsTheGenericMessageAndNoEvent()
     {
         auto view = makeView();
