@@ -131,6 +131,8 @@ mib() { [[ $1 == - ]] && echo - || awk -v v="$1" 'BEGIN { printf "%.1f", v / 102
 ratio() { [[ $1 == - || $2 == - ]] && echo - || awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 psnr() { # reference candidate
     [[ -f $2 ]] || { echo -; return; }
+    # Only pictures of the reference's size compare (the small photo is kept as it is).
+    [[ $(identify -format %wx%h "$1") == "$(identify -format %wx%h "$2")" ]] || { echo -; return; }
     # compare prints the metric on standard error and exits 1 when the images differ.
     local value
     value=$(compare -metric PSNR "$1" "$2" null: 2>&1 >/dev/null || true)
