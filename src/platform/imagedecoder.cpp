@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -246,9 +247,6 @@ public:
         for (float& w : m_weights)
             w = float(w / sum);
     }
-
-    [[nodiscard]] int width() const { return m_width; }
-    [[nodiscard]] int height() const { return m_height; }
 
     // Takes the next source row, filtered across at once.
     void add(const uchar* row)
