@@ -43,6 +43,11 @@ class ImageEditView : public QObject {
     Q_PROPERTY(QVariantList shownFilterOptions READ shownFilterOptions NOTIFY shownFilterOptionsChanged)
 
 public:
+    // The photo is uploaded redrawn this many points high at this scale when it is at
+    // least that high.
+    static constexpr qreal uploadHeight = 1280;
+    static constexpr qreal uploadScale = 1;
+
     ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices services = ImageEditServices::live(),
                   QObject* parent = nullptr);
 
@@ -150,6 +155,9 @@ private:
     void setShowOriginalImage(bool value);
     // Writes from other threads are moved to this object's thread, in order.
     void onOwnThread(std::function<void()> work);
+    // Decodes a completed job's picture, a large one off the main thread, and shows it.
+    void decodeGeneratedImage(QByteArray bytes);
+    void showGeneratedImage(const Image& picture, Image::DecodeFailure failure);
     // After the current step: reads the style list again and publishes it when it differs.
     void scheduleFilterOptionsRefresh();
     void refreshFilterOptions();
@@ -175,4 +183,6 @@ private:
     bool m_showOriginalImage = true;
     QVariantList m_shownFilterOptions;
     bool m_filterOptionsRefreshPending = false;
+    // Counts the pictures sent off to be decoded, so only the latest one is shown.
+    quint64 m_generatedImageDecodes = 0;
 };
