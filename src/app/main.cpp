@@ -6,6 +6,7 @@
 #include "platform/device.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <cstdio>
 
@@ -29,7 +30,8 @@ int main(int argc, char* argv[])
 {
     if (!hasWindowSystem(argc, argv)) {
         std::fprintf(stderr, "lumivex: no display found. Start the app with ./run, which provides a virtual "
-                             "display served over VNC on 127.0.0.1:5900, or set DISPLAY.\n");
+                             "display served over VNC on 127.0.0.1 (port 5900 or the next free one), or set "
+                             "DISPLAY.\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -44,6 +46,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(idiomError));
         return 2;
     }
+    // The first window fits the screen (a tablet's is taller than many desktop screens).
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        Device::current().fitLaunchWindowInto(screen->availableSize());
 
     prepareLumivexLook();
 

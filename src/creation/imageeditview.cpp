@@ -2,12 +2,14 @@
 
 #include "components/imagepreparation.h"
 #include "platform/console.h"
+#include "platform/imagedecoder.h"
 #include "platform/mainqueue.h"
 #include "services/appkeys.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
@@ -15,9 +17,9 @@
 
 namespace {
 
-constexpr qreal kUploadHeight = 1280;
-constexpr qreal kUploadScale = 1;
 constexpr qreal kUploadQuality = 0.92;
+// Pictures up to this many pixels (16 MB of them) decode in a few tens of milliseconds.
+constexpr qint64 kLargestPictureDecodedAtOnce = 4'000'000;
 
 // Whole part of a non-negative power, clamped to the 64-bit range.
 qint64 truncatedPower(double base, qint64 exponent)
@@ -277,7 +279,7 @@ void ImageEditView::startGeneration(const FilterOption& filter)
     m_services.records.analytics().logEvent(styleEventName(filter, QStringLiteral("_apply")));
     setIsLoading(true);
 
-    const Image redrawn = ImagePreparation::resized(m_selectedImage, kUploadHeight, kUploadScale);
+    const Image redrawn = ImagePreparation::resized(m_selectedImage, uploadHeight, uploadScale);
     const std::optional<QByteArray> data =
         ImagePreparation::jpegUploadData(redrawn, m_isJpeg, kUploadQuality);
     if (!data) {
@@ -369,15 +371,10 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         m_services.records.analytics().logEvent(QStringLiteral("polling_completed"));
         if (!response.base64Image)
             return;
-        const std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
+        std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
         if (!bytes)
             return;
-        const Image picture = Image::fromData(*bytes);
-        if (picture.isNull())
-            return;
-        setGeneratedImage(picture);
-        setShowFeedbackView(true);
-        setShowOriginalImage(false);
+        decodeGeneratedImage(std::move(*bytes));
         return;
     }
     if (response.status == QLatin1String("failed")) {
@@ -397,6 +394,50 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         if (self)
             self->pollJobStatus();
     });
+}
+
+void ImageEditView::decodeGeneratedImage(QByteArray bytes)
+{
+    // The service's picture is about as large as the upload and decodes in a moment, on
+    // this thread, in the same step as the rest of the completion. One that can be large
+    // (up to the decoder's limit) would hold up the screen: it is decoded on a worker and
+    // shown when it is ready. One over the limit is refused from its header alone.
+    const quint64 ticket = ++m_generatedImageDecodes;
+    const QSize size = ImageDecoder::sizeOf(bytes);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (!size.isValid() || pixels <= kLargestPictureDecodedAtOnce || pixels > Image::maximumPixels) {
+        Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
+        const Image picture = Image::fromData(bytes, &failure);
+        showGeneratedImage(picture, failure);
+        return;
+    }
+    QPointer<ImageEditView> self(this);
+    QThreadPool::globalInstance()->start([self, ticket, bytes = std::move(bytes)] {
+        Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
+        const Image picture = Image::fromData(bytes, &failure);
+        MainQueue::async([self, ticket, picture, failure] {
+            // A later job's picture, shown already or still on its way, wins.
+            if (self && ticket == self->m_generatedImageDecodes)
+                self->showGeneratedImage(picture, failure);
+        });
+    });
+}
+
+void ImageEditView::showGeneratedImage(const Image& picture, Image::DecodeFailure failure)
+{
+    if (picture.isNull()) {
+        // Bytes that are no picture are a job without a picture; a picture larger than
+        // the app opens is a failed generation, and nothing of it is kept.
+        if (failure == Image::DecodeFailure::TooLarge) {
+            setAlertTitle(QStringLiteral("error"));
+            setAlertMessage(QStringLiteral("generic_error_message"));
+            setShowAlert(true);
+        }
+        return;
+    }
+    setGeneratedImage(picture);
+    setShowFeedbackView(true);
+    setShowOriginalImage(false);
 }
 
 // --- result feedback and saving --------------------------------------------------------

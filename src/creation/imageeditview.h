@@ -61,6 +61,11 @@ class ImageEditView : public QObject {
                    shouldShowEnableNotificationPopupChanged)
 
 public:
+    // The photo is uploaded redrawn this many points high at this scale when it is at
+    // least that high.
+    static constexpr qreal uploadHeight = 1280;
+    static constexpr qreal uploadScale = 1;
+
     ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices services = ImageEditServices::live(),
                   QObject* parent = nullptr);
 
@@ -180,6 +185,9 @@ private:
     void setShowOriginalImage(bool value);
     // Writes from other threads are moved to this object's thread, in order.
     void onOwnThread(std::function<void()> work);
+    // Decodes a completed job's picture, a large one off the main thread, and shows it.
+    void decodeGeneratedImage(QByteArray bytes);
+    void showGeneratedImage(const Image& picture, Image::DecodeFailure failure);
     // Reads the style list again and publishes it when it differs.
     void refreshFilterOptions();
     template <typename State, typename Services>
@@ -208,4 +216,6 @@ private:
     QVariantList m_shownFilterOptions;
     QPointer<CustomRatingView> m_ratingView;
     QPointer<PushNotificationPopup> m_notificationPopup;
+    // Counts the pictures sent off to be decoded, so only the latest one is shown.
+    quint64 m_generatedImageDecodes = 0;
 };

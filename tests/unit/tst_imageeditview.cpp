@@ -326,6 +326,40 @@ private slots:
         QCOMPARE(m_service.statusRequests.size(), 1);
     }
 
+    // A picture with more pixels than the app opens is a failed generation: the generic
+    // alert, and nothing of it kept.
+    void aPictureOverThePixelLimitShowsTheGenericAlert()
+    {
+        auto view = makeView();
+        startPolling(*view);
+        m_analytics->clear();
+        const QString huge = QString::fromLatin1(PictureFiles::pngHeader(20000, 20000).toBase64());
+        m_service.answerStatus(job(QStringLiteral("completed"), huge));
+        QTRY_VERIFY(view->showAlert());
+        QCOMPARE(view->alertTitle(), QStringLiteral("error"));
+        QCOMPARE(view->alertMessage(), QStringLiteral("generic_error_message"));
+        QVERIFY(!view->generatedImage());
+        QVERIFY(!view->isLoading() && !view->isPolling() && !view->jobId());
+        QCOMPARE(m_analytics->names(), QStringList{"polling_completed"});
+    }
+
+    // A picture that can take long to decode does not hold up the screen: the run ends at
+    // once and the picture follows from a worker.
+    void aLargePictureIsDecodedOffTheMainThread()
+    {
+        auto view = makeView();
+        startPolling(*view);
+        const QString large =
+            QString::fromLatin1(PictureFiles::encoded(filled(3000, 2000, Qt::blue), "JPEG").toBase64());
+        view->handleJobStatusResult(job(QStringLiteral("completed"), large));
+        QVERIFY(!view->isLoading() && !view->isPolling());
+        QVERIFY(!view->generatedImage());
+        QTRY_VERIFY(view->generatedImage().has_value());
+        QCOMPARE(view->generatedImage()->pixelSize(), QSize(3000, 2000));
+        QVERIFY(!view->showOriginalImage());
+        QVERIFY(view->showFeedbackView());
+    }
+
     void aFailedUploadShowsTheGenericMessageAndNoEvent()
     {
         auto view = makeView();

@@ -1,5 +1,6 @@
 #include "components/pictureview.h"
 
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,31 @@ private slots:
         QFETCH(int, alignment);
         QFETCH(QRectF, expected);
         QCOMPARE(PictureView::fittedRect(picture, bounds, Qt::Alignment(alignment)), expected);
+    }
+
+    // A photo held reduced (a quarter of its pixels a side) is laid out by its points and
+    // drawn whole.
+    void aReducedPictureIsDrawnWhole()
+    {
+        QImage pixels(100, 75, QImage::Format_RGB32);
+        pixels.fill(Qt::blue);
+        for (int y = 0; y < 75; ++y)
+            pixels.setPixel(99, y, qRgb(255, 0, 0)); // its right edge
+        pixels.setDevicePixelRatio(0.25);
+        PictureView view;
+        view.setPicture(QVariant::fromValue(Image(pixels, QSizeF(400, 300))));
+        QCOMPARE(view.implicitWidth(), 400.0);
+        QCOMPARE(view.implicitHeight(), 300.0);
+        view.setSize(QSizeF(200, 150));
+        QCOMPARE(view.paintedRect(), QRectF(0, 0, 200, 150));
+
+        QImage canvas(200, 150, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        view.paint(&painter);
+        painter.end();
+        QCOMPARE(QColor(canvas.pixel(100, 75)), QColor(Qt::blue));
+        QVERIFY(qRed(canvas.pixel(199, 75)) > 100); // the right edge reaches the item's
     }
 
     void implicitSizeIsThePicturesSizeInPoints()
