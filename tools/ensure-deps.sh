@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs whichever of tools/debian-packages.txt is missing. Safe to run every time:
-# when everything is present it only asks dpkg.
+# Installs whichever of tools/debian-packages.txt is missing, or of the package lists given
+# as arguments (the benchmarks keep their own). Safe to run every time: when everything is
+# present it only asks dpkg.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t wanted < <(grep -v '^\s*#' "$here/debian-packages.txt" | sed '/^\s*$/d')
+lists=("$@")
+((${#lists[@]})) || lists=("$here/debian-packages.txt")
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | sed '/^\s*$/d')
 missing=()
 for pkg in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

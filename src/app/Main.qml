@@ -1,5 +1,8 @@
 import QtQuick
 import QtQuick.Window
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Screens
 import Lumivex
 
 // The app's one window: the splash screen is its content for the whole run; the
@@ -7,8 +10,8 @@ import Lumivex
 Window {
     id: window
 
-    required property var splash
-    required property var alerts
+    required property SplashViewState splash
+    required property SystemAlerts alerts
 
     width: Device.launchWindowSize.width
     height: Device.launchWindowSize.height

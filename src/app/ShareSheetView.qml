@@ -1,5 +1,6 @@
 import QtQuick
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
 
 // The platform's share sheet on a desktop: the shared text with a copy button. On a
 // phone it rises from the bottom edge; on a tablet it is a popover without an arrow at

@@ -1,4 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import Lumivex.Components
 import Lumivex
 
 // The desktop's stand-in for the system's own alerts (a permission, the update alert,
@@ -7,7 +10,7 @@ import Lumivex
 Item {
     id: root
 
-    required property var alerts
+    required property SystemAlerts alerts
     property int rating: 0
     readonly property bool stacked: root.alerts.buttons.length > 2
 

@@ -2,8 +2,8 @@
 
 #include "platform/appconfig.h"
 #include "platform/platformservices.h"
+#include "platform/urlopener.h"
 
-#include <QDesktopServices>
 #include <QLoggingCategory>
 
 namespace {
@@ -16,7 +16,7 @@ DesktopLaunchServices::DesktopLaunchServices(AppLifecycle& lifecycle, const Opti
                      StoreUpdatePrompt::Dependencies{
                          .lookup = [this](auto answer) { m_storeLookup.lookup(std::move(answer)); },
                          .presenter = nullptr,
-                         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+                         .openUrl = [](const QUrl& url) { UrlOpener::shared().open(url); },
                          .clock = {},
                          .defaults = nullptr,
                          .installedVersion = {},

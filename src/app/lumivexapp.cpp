@@ -36,6 +36,8 @@ bool LumivexApp::show()
     // splash screen both see the first activation.
     m_lifecycle.followApplication();
 
+    // Where the app's QML modules are compiled in (Qt 6.4 does not look there by itself).
+    m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine.setInitialProperties({{QStringLiteral("splash"), QVariant::fromValue<QObject*>(m_splash)},
                                    {QStringLiteral("alerts"), QVariant::fromValue<QObject*>(&m_alerts)}});
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/Main.qml")));

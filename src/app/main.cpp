@@ -1,16 +1,14 @@
 #include "app/lumivexapp.h"
-#include "app/qmlregistration.h"
+#include "app/qmlsetup.h"
 #include "app/startup.h"
 #include "platform/applifecycle.h"
 #include "platform/bundleinfo.h"
 #include "platform/device.h"
 
 #include <QGuiApplication>
-#include <QQmlExtensionPlugin>
+#include <QScreen>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
 
 namespace {
 
@@ -32,7 +30,8 @@ int main(int argc, char* argv[])
 {
     if (!hasWindowSystem(argc, argv)) {
         std::fprintf(stderr, "lumivex: no display found. Start the app with ./run, which provides a virtual "
-                             "display served over VNC on 127.0.0.1:5900, or set DISPLAY.\n");
+                             "display served over VNC on 127.0.0.1 (port 5900 or the next free one), or set "
+                             "DISPLAY.\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -47,9 +46,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(idiomError));
         return 2;
     }
+    // The first window fits the screen (a tablet's is taller than many desktop screens).
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        Device::current().fitLaunchWindowInto(screen->availableSize());
 
     prepareLumivexLook();
-    registerLumivexTypes();
 
     LumivexApp lumivex(AppLifecycle::shared());
     if (!lumivex.show())

@@ -2,6 +2,8 @@
 
 #include "platform/appconfig.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace Startup {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-// What the process does before any screen: the configuration file.
+// What the process does before any screen (the configuration file) and after the last.
 namespace Startup {
 
 // Loads the configuration named by the arguments or the environment and makes it the

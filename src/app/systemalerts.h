@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -17,8 +18,10 @@ class DesktopStoreReview;
 // store-review request. They queue up and SystemAlertView.qml draws the first one; the
 // answer comes back through choose(). Lives on the main thread; QML reaches it as the
 // singleton `SystemAlerts`.
-class SystemAlerts final : public QObject, public UpdateAlertPresenter {
+class SystemAlerts : public QObject, public UpdateAlertPresenter {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app makes the one asker of the run.")
     Q_PROPERTY(bool isPresented READ isPresented NOTIFY currentChanged)
     Q_PROPERTY(QString title READ title NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)

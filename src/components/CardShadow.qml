@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // A soft shadow around a rounded card, made of stacked translucent rings rather than a
 // shader effect, so it shows on every scene-graph backend (the software one included).

@@ -1,10 +1,11 @@
 import QtQuick
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
 
 // The modal message: a white card with a title, a message and an "ok" button over a
 // dimmed backdrop that covers the space its presenter gives it. It keeps no visibility
-// state: a tap on the backdrop or on "ok" emits `dismiss` once, and the presenter
-// clears its flag there (`onDismiss: view.showAlert = false`).
+// state: a tap on the backdrop or on "ok" emits `dismissed` once, and the presenter's
+// state closes it (`onDismissed: root.view.dismissAlert()`).
 Item {
     id: root
 
@@ -21,7 +22,7 @@ Item {
     readonly property real buttonRowMaximum: 400
     readonly property real buttonInset: 100
 
-    signal dismiss()
+    signal dismissed()
 
     anchors.fill: parent
 
@@ -34,7 +35,7 @@ Item {
 
         MouseArea {
             anchors.fill: parent
-            onClicked: root.dismiss()
+            onClicked: root.dismissed()
         }
     }
 
@@ -120,7 +121,7 @@ Item {
 
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: root.dismiss()
+                        onClicked: root.dismissed()
                     }
                 }
             }

@@ -1,19 +1,15 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // A card at the bottom of the space its presenter gives it, with a title, a text and an
-// "ok" button. It follows a downward drag and closes by writing false into the
-// presenter's flag (`flagOwner[flagName]`): past 80 points down, or a tap on the button's
-// 44-point area. The presenter owns the flag, the size, the backdrop and the animation.
+// "ok" button. It follows a downward drag and asks to be closed by `dismissed`: past 80
+// points down, or a tap on the button's 44-point area. The presenter's state closes it;
+// the presenter owns the size, the backdrop and the animation.
 Item {
     id: root
 
     required property string titleKey
     required property string subtitleKey
-    // The presenter's flag: the object that holds it and the property's name.
-    required property QtObject flagOwner
-    required property string flagName
-    readonly property bool showBottomSheet: flagOwner ? !!flagOwner[flagName] : false
     // The translation of the drag in progress; zero at rest.
     property size dragOffset: Qt.size(0, 0)
     readonly property real minimumDragDistance: 10
@@ -21,8 +17,10 @@ Item {
     readonly property alias card: card
     readonly property alias tapArea: tapArea
 
+    signal dismissed()
+
     function dismiss() {
-        Flags.clear(flagOwner, flagName);
+        root.dismissed();
     }
 
     // Only downward translations are kept: at or above the drag's start the card stays

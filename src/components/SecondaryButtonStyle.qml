@@ -1,11 +1,11 @@
 import QtQuick
-import Lumivex
-import QtQuick.Controls.Basic
+import Lumivex.Components
+import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 
 // A full-width bar of one colour with a white label, drawn at 80 % opacity while pressed.
 // The user gives the colour, the corner radius and the bar's height.
-Button {
+Controls.Button {
     id: root
 
     property color backgroundColor: Color.paletteAccent

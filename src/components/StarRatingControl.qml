@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // A row of stars that the user sets by touch. Stars are whole: each is filled or empty.
 // While the finger is down the stars under it are shown (when `updateOnTouch`), but

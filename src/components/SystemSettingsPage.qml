@@ -1,6 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import Lumivex
+import QtQuick.Controls.Basic as Controls
+import Lumivex.Platform
+import Lumivex.Components
 
 // The desktop's stand-in for the system settings' page of this app: a full-window page
 // with the app's permissions, shown when the app asks the system to open that page.
@@ -48,7 +49,7 @@ Item {
                 font: Theme.headlineFont
             }
 
-            Button {
+            Controls.Button {
                 id: doneButton
 
                 objectName: "doneButton"
@@ -74,7 +75,7 @@ Item {
                 font: Theme.bodyFont
             }
 
-            Switch {
+            Controls.Switch {
                 objectName: "notificationsSwitch"
                 anchors.right: parent.right
                 anchors.rightMargin: Theme.padding

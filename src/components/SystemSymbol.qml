@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // A system symbol by name ("lock.fill", "sparkles", ...), drawn from the icon font and
 // fitted into the item's frame. An unknown name draws nothing.

@@ -1,26 +1,19 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 import QtQuick.Layouts
 
-// A short note at the bottom of its presenter's space: a heart badge and one message.
-// Each time it is built it writes false into the presenter's flag (`flagOwner[flagName]`)
-// `hideDelay` seconds later. That write belongs to the presenter and is never cancelled,
-// so it happens even when this toast is gone by then.
+// A short note at the bottom of its presenter's space: a heart badge and one message,
+// shown while `isVisible`. When it turns false the card slides away to the top edge.
+// The presenter's state decides when it hides (the editing screen: 4 seconds after it
+// came up).
 Item {
     id: root
 
-    required property QtObject flagOwner
-    required property string flagName
+    required property bool isVisible
     required property string message
-    readonly property bool isVisible: flagOwner ? !!flagOwner[flagName] : false
-    property real hideDelay: 4.0
+    // The card is on screen, coming, shown or sliding away.
+    readonly property bool shown: card.visible
     readonly property alias card: card
-
-    function scheduleHide() {
-        Flags.clearAfter(flagOwner, flagName, hideDelay);
-    }
-
-    Component.onCompleted: scheduleHide()
 
     Rectangle {
         id: card

@@ -29,7 +29,8 @@ public:
 // colour (`Color.paletteAccent`, ...), and `fromHex` for tests.
 class ColorPalette : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(Color)
+    QML_SINGLETON
     Q_PROPERTY(QColor paletteCharcoal READ paletteCharcoal CONSTANT)
     Q_PROPERTY(QColor palettePeach READ palettePeach CONSTANT)
     Q_PROPERTY(QColor paletteLavender READ paletteLavender CONSTANT)

@@ -2,16 +2,13 @@
 
 #include <turbojpeg.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
 
 struct Handle {
     void operator()(void* handle) const { tjDestroy(handle); }
-};
-
-struct Buffer {
-    void operator()(unsigned char* buffer) const { tjFree(buffer); }
 };
 
 } // namespace
@@ -24,11 +21,12 @@ std::optional<QByteArray> encode(const QImage& image, qreal quality)
         return std::nullopt;
 
     QImage pixels = image;
-    int pixelFormat = TJPF_BGRX;
+    // RGB32 and premultiplied ARGB32 in memory: B, G, R, then alpha on little-endian machines.
+    int pixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
     int subsampling = quality >= 0.9 ? TJSAMP_444 : TJSAMP_420;
     switch (image.format()) {
     case QImage::Format_RGB32:
-    case QImage::Format_ARGB32_Premultiplied: // premultiplied: already on black
+    case QImage::Format_ARGB32_Premultiplied: // premultiplied colour is the colour on black
         break;
     case QImage::Format_Grayscale8:
         pixelFormat = TJPF_GRAY;
@@ -38,23 +36,34 @@ std::optional<QByteArray> encode(const QImage& image, qreal quality)
         pixelFormat = TJPF_RGB;
         break;
     default:
-        pixels = image.convertToFormat(QImage::Format_RGB32);
+        // Premultiplying puts any transparency onto black; the alpha byte is then ignored.
+        pixels = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32);
         break;
     }
 
     const std::unique_ptr<void, Handle> handle(tjInitCompress());
     if (!handle)
         return std::nullopt;
-    unsigned char* output = nullptr;
-    unsigned long size = 0;
-    const int jpegQuality = qBound(1, qRound(quality * 100.0), 100);
-    const int failed =
-        tjCompress2(handle.get(), pixels.constBits(), pixels.width(), int(pixels.bytesPerLine()),
-                    pixels.height(), pixelFormat, &output, &size, subsampling, jpegQuality, 0);
-    const std::unique_ptr<unsigned char, Buffer> owned(output);
-    if (failed != 0 || !output || size == 0)
+    // The bytes are written straight into the result, sized for the worst case; only what
+    // is written is ever touched, and nothing is copied afterwards.
+    const unsigned long capacity = tjBufSize(pixels.width(), pixels.height(), subsampling);
+    if (capacity == static_cast<unsigned long>(-1) ||
+        capacity > static_cast<unsigned long>(std::numeric_limits<qsizetype>::max()))
         return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(output), qsizetype(size));
+    QByteArray bytes(qsizetype(capacity), Qt::Uninitialized);
+    auto* output = reinterpret_cast<unsigned char*>(bytes.data());
+    unsigned long size = capacity;
+    const int jpegQuality = qBound(1, qRound(quality * 100.0), 100);
+    // The accurate DCT: TurboJPEG's default for compression is the fast one, which loses a
+    // fifth of a decibel at the upload's quality for no size saved.
+    const int failed = tjCompress2(handle.get(), pixels.constBits(), pixels.width(),
+                                   int(pixels.bytesPerLine()), pixels.height(), pixelFormat, &output, &size,
+                                   subsampling, jpegQuality, TJFLAG_NOREALLOC | TJFLAG_ACCURATEDCT);
+    if (failed != 0 || size == 0 || size > capacity)
+        return std::nullopt;
+    bytes.truncate(qsizetype(size));
+    return bytes;
 }
 
 } // namespace JpegEncoder

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 // Texts by localisation key. The string table is compiled from resources/i18n and
 // looked up by id (qsTrId in QML, qtTrId in C++); a key without an entry shows itself.
@@ -23,6 +24,8 @@ QString format(const QString& pattern, const QStringList& arguments);
 // The same for QML, as the singleton `Strings`: `Strings.text(key, [argument])`.
 class LocalizedStrings : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Strings)
+    QML_SINGLETON
 public:
     using QObject::QObject;
     Q_INVOKABLE QString text(const QString& key, const QStringList& arguments = {}) const

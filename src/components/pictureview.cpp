@@ -1,7 +1,20 @@
 #include "pictureview.h"
 
+#include <QImageReader>
 #include <QPainter>
-#include <QPainterPath>
+#include <QQuickWindow>
+
+namespace {
+
+// What QImageReader opens for a picture's address: a resource's path or a file's.
+QString readablePath(const QUrl& source)
+{
+    if (source.scheme() == QLatin1String("qrc"))
+        return QLatin1Char(':') + source.path();
+    return source.isLocalFile() ? source.toLocalFile() : source.toString();
+}
+
+} // namespace
 
 PictureView::PictureView(QQuickItem* parent)
     : QQuickPaintedItem(parent)
@@ -11,16 +24,22 @@ PictureView::PictureView(QQuickItem* parent)
 
 void PictureView::setPicture(const QVariant& picture)
 {
-    // Anything but an Image (an empty variant included) shows nothing.
     const ::Image image = picture.canConvert<::Image>() ? picture.value<::Image>() : ::Image();
     if (image == m_picture)
         return;
     m_picture = image;
-    const QSizeF size = m_picture.isNull() ? QSizeF(0, 0) : m_picture.size();
-    setImplicitSize(size.width(), size.height());
     emit pictureChanged();
-    emit paintedRectChanged();
-    update();
+    pictureSizeChanged();
+}
+
+void PictureView::setSource(const QUrl& source)
+{
+    if (m_source == source)
+        return;
+    m_source = source;
+    m_sourceSize = source.isEmpty() ? QSize() : QImageReader(readablePath(source)).size();
+    emit sourceChanged();
+    pictureSizeChanged();
 }
 
 void PictureView::setCornerRadius(qreal radius)
@@ -32,17 +51,59 @@ void PictureView::setCornerRadius(qreal radius)
     update();
 }
 
-QRectF PictureView::fittedRect(QSizeF pictureSize, QSizeF bounds)
+void PictureView::setVerticalAlignment(Qt::Alignment alignment)
+{
+    if (m_verticalAlignment == alignment)
+        return;
+    m_verticalAlignment = alignment;
+    emit verticalAlignmentChanged();
+    update();
+}
+
+QSizeF PictureView::pictureSize() const
+{
+    if (!m_picture.isNull())
+        return m_picture.size();
+    return m_sourceSize.isValid() ? QSizeF(m_sourceSize) : QSizeF();
+}
+
+void PictureView::pictureSizeChanged()
+{
+    m_cache = QImage();
+    const QSizeF size = pictureSize().isEmpty() ? QSizeF(0, 0) : pictureSize();
+    setImplicitSize(size.width(), size.height());
+    update();
+}
+
+QRectF PictureView::fittedRect(QSizeF pictureSize, QSizeF bounds, Qt::Alignment verticalAlignment)
 {
     if (pictureSize.isEmpty() || bounds.isEmpty())
         return {};
     const QSizeF fitted = pictureSize.scaled(bounds, Qt::KeepAspectRatio);
-    return {(bounds.width() - fitted.width()) / 2, 0, fitted.width(), fitted.height()};
+    const qreal y = verticalAlignment.testFlag(Qt::AlignTop) ? 0 : (bounds.height() - fitted.height()) / 2;
+    return {(bounds.width() - fitted.width()) / 2, y, fitted.width(), fitted.height()};
 }
 
 QRectF PictureView::paintedRect() const
 {
-    return m_picture.isNull() ? QRectF() : fittedRect(m_picture.size(), size());
+    return fittedRect(pictureSize(), size(), m_verticalAlignment);
+}
+
+QImage PictureView::pixelsAt(QSize size)
+{
+    if (m_cache.size() == size)
+        return m_cache;
+    if (!m_picture.isNull()) {
+        m_cache = m_picture.toQImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // The pixels are laid out by the brush transform below, not by their own scale.
+        m_cache.setDevicePixelRatio(1);
+    } else {
+        // Vector pictures are drawn at the size shown rather than scaled afterwards.
+        QImageReader reader(readablePath(m_source));
+        reader.setScaledSize(size);
+        m_cache = reader.read();
+    }
+    return m_cache;
 }
 
 void PictureView::paint(QPainter* painter)
@@ -50,18 +111,17 @@ void PictureView::paint(QPainter* painter)
     const QRectF target = paintedRect();
     if (target.isEmpty())
         return;
+    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QImage pixels = pixelsAt((target.size() * scale).toSize());
+    if (pixels.isNull())
+        return;
+    // Filling the rounded shape with the picture keeps its edge antialiased, which a clip
+    // path would not.
+    QBrush brush(pixels);
+    brush.setTransform(QTransform::fromTranslate(target.x(), target.y()).scale(1 / scale, 1 / scale));
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(target, m_cornerRadius, m_cornerRadius);
-    painter->setClipPath(clip);
-    const QImage pixels = m_picture.toQImage();
-    painter->drawImage(target, pixels, QRectF(QPointF(0, 0), QSizeF(pixels.size())));
-}
-
-void PictureView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
-{
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        emit paintedRectChanged();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(brush);
+    painter->drawRoundedRect(target, m_cornerRadius, m_cornerRadius);
 }

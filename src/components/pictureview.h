@@ -2,43 +2,67 @@
 
 #include "platform/image.h"
 
+#include <QImage>
 #include <QQuickPaintedItem>
+#include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
-// Draws an `Image` (given as the QVariant a screen's property holds) scaled to fit the
-// item while keeping its aspect ratio, at the top of the item and centred across it,
-// clipped to a rounded rectangle. Its implicit size is the picture's size in points,
-// so layouts can give it the room it asks for. QML: `PictureView { picture: view.generatedImage }`.
+// A picture fitted into the item keeping its proportions, centred across it and clipped to
+// a rounded rectangle around what it covers. Painted in C++, so the rounding shows on every
+// scene-graph backend (shader effects need a GPU one). The picture is either an `Image`
+// (`picture`, as a screen's property holds it) or an image file (`source`, drawn at the
+// size shown, so vector pictures stay sharp); `picture` wins when both are given. It sits
+// in the middle of the item, or at its top with `verticalAlignment: Qt.AlignTop`. Its
+// implicit size is the picture's size in points, so layouts can give it the room it asks
+// for. QML: `PictureView { picture: view.shownPicture; cornerRadius: 12 }`.
 class PictureView : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QVariant picture READ picture WRITE setPicture NOTIFY pictureChanged)
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
-    Q_PROPERTY(QRectF paintedRect READ paintedRect NOTIFY paintedRectChanged)
+    Q_PROPERTY(Qt::Alignment verticalAlignment READ verticalAlignment WRITE setVerticalAlignment NOTIFY
+                   verticalAlignmentChanged)
 public:
     explicit PictureView(QQuickItem* parent = nullptr);
 
     [[nodiscard]] QVariant picture() const { return QVariant::fromValue(m_picture); }
+    // Anything but an Image (an empty variant included) shows nothing.
     void setPicture(const QVariant& picture);
+    [[nodiscard]] QUrl source() const { return m_source; }
+    void setSource(const QUrl& source);
     [[nodiscard]] qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
+    [[nodiscard]] Qt::Alignment verticalAlignment() const { return m_verticalAlignment; }
+    void setVerticalAlignment(Qt::Alignment alignment);
+
     // Where the picture lands inside the item; empty without a picture.
     [[nodiscard]] QRectF paintedRect() const;
 
     void paint(QPainter* painter) override;
 
-    // The largest rectangle of the picture's aspect ratio inside `bounds`, at its top and
-    // centred across it.
-    static QRectF fittedRect(QSizeF pictureSize, QSizeF bounds);
+    // The largest rectangle of the picture's aspect ratio inside `bounds`, centred across
+    // it, at its top (Qt::AlignTop) or in its middle (anything else).
+    static QRectF fittedRect(QSizeF pictureSize, QSizeF bounds, Qt::Alignment verticalAlignment);
 
 signals:
     void pictureChanged();
+    void sourceChanged();
     void cornerRadiusChanged();
-    void paintedRectChanged();
-
-protected:
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void verticalAlignmentChanged();
 
 private:
+    // The picture's size in points: the Image's, else the file's.
+    [[nodiscard]] QSizeF pictureSize() const;
+    void pictureSizeChanged();
+    // The picture's pixels at `size`, made once for each size and picture.
+    [[nodiscard]] QImage pixelsAt(QSize size);
+
     ::Image m_picture;
+    QUrl m_source;
+    QSize m_sourceSize;
     qreal m_cornerRadius = 0;
+    Qt::Alignment m_verticalAlignment = Qt::AlignVCenter;
+    QImage m_cache;
 };

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
 
 Q_LOGGING_CATEGORY(lcSymbols, "lumivex.symbols")
 
@@ -33,16 +35,20 @@ const QHash<QString, char16_t>& table()
     return symbols;
 }
 
+// Names already reported as unknown, by every engine of the process.
+QMutex reportedMutex;
+QSet<QString> reported;
+
 } // namespace
 
-QString SystemSymbols::glyph(const QString& name)
+QString SystemSymbols::glyph(const QString& name) const
 {
     const char16_t code = codepoint(name);
     if (code != 0)
         return QString(QChar(code));
-    QMutexLocker lock(&m_mutex);
-    if (!m_reported.contains(name)) {
-        m_reported.insert(name);
+    QMutexLocker lock(&reportedMutex);
+    if (!reported.contains(name)) {
+        reported.insert(name);
         qCWarning(lcSymbols, "No glyph for the system symbol \"%s\"; it is drawn as nothing",
                   qPrintable(name));
     }

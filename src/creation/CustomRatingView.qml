@@ -1,26 +1,20 @@
 import QtQuick
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Creation
 
 // The rating card over a dimmed screen: title, text, five stars, "not now" and "submit".
-// It is made afresh each time its presenter shows it, so it opens with five stars.
-// Taps beside the card do nothing; the card closes itself through the presenter's flag.
+// Draws a CustomRatingViewState, made afresh each time the editing screen shows the card,
+// so it opens with five stars. Taps beside the card do nothing; the buttons run the
+// state's actions, which close the card.
 Item {
     id: root
 
-    required property QtObject presenter
-    required property string flagName
-    readonly property alias ratingState: ratingState
+    required property CustomRatingViewState view
     readonly property alias card: card
     readonly property real frameWidth: Device.isPad ? Math.min(width, 400) : width
 
     anchors.fill: parent
-
-    CustomRatingViewState {
-        id: ratingState
-
-        presenter: root.presenter
-        flagName: root.flagName
-    }
 
     Rectangle {
         id: backdrop
@@ -88,7 +82,8 @@ Item {
                     objectName: "stars"
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: -10 + (40 - height) / 2
-                    ratingOwner: ratingState
+                    rating: root.view.rating
+                    onDidFinishTouching: finished => root.view.rating = finished
                 }
             }
 
@@ -117,7 +112,7 @@ Item {
                         id: notNowArea
 
                         anchors.fill: parent
-                        onClicked: ratingState.notNowTapped()
+                        onClicked: root.view.notNowTapped()
                     }
                 }
 
@@ -140,7 +135,7 @@ Item {
                         id: submitArea
 
                         anchors.fill: parent
-                        onClicked: ratingState.submitTapped()
+                        onClicked: root.view.submitTapped()
                     }
                 }
             }

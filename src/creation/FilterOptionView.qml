@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // One tile of the style strip: an 80 × 80 thumbnail over its caption, 90 wide. The
 // selected tile is tinted blue with a blue glow, border and caption. A thumbnail that
@@ -48,7 +48,8 @@ Column {
                 objectName: "thumbnail"
                 anchors.fill: parent
                 source: ImageNames.url(root.imageName)
-                sourceSize: Qt.size(2 * root.thumbnailSize, 2 * root.thumbnailSize)
+                sourceSize.width: 2 * root.thumbnailSize
+                sourceSize.height: 2 * root.thumbnailSize
                 fillMode: Image.PreserveAspectFit
                 asynchronous: false
                 smooth: true

@@ -1,11 +1,14 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import Lumivex
+import Lumivex.Components
+import Lumivex.Creation
 
 // The style strip: every entry of `filters` as a tile, in list order, in a row that
-// scrolls sideways without an indicator. The tile whose name equals the selected style's
-// name is marked. A tap hands the tapped entry, the whole record, to `selectFilter`
-// every time, also when it is the selected one; whether that is a change is the host's
-// concern. The strip keeps no selection of its own.
+// scrolls sideways without an indicator. The tile of the selected style is marked
+// (FilterSelection decides which). A tap hands the tapped entry, the whole record, to
+// `selectFilter` every time, also when it is the selected one; whether that is a change
+// is the host's concern. The strip keeps no selection of its own.
 Item {
     id: root
 
@@ -18,13 +21,6 @@ Item {
 
     // Written with the tapped entry on every tap.
     signal filterSelected(var option)
-
-    // Names match under Unicode canonical equivalence; mode and thumbnail play no part.
-    function isSelected(option) {
-        if (!root.selectedFilter || !option)
-            return false;
-        return String(root.selectedFilter.name).normalize("NFC") === String(option.name).normalize("NFC");
-    }
 
     function selectFilter(option) {
         root.filterSelected(option);
@@ -66,7 +62,7 @@ Item {
                     objectName: "tile_" + modelData.name
                     imageName: modelData.imageName
                     label: modelData.name
-                    isSelected: root.isSelected(modelData)
+                    isSelected: FilterSelection.isSelected(root.selectedFilter, modelData)
 
                     TapHandler {
                         onTapped: root.selectFilter(tile.modelData)

@@ -1,8 +1,12 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import QtQuick.Window
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Creation
 
 // The home screen: icon, title, the upload button and the data-safety button over the
 // peach-to-lavender backdrop; the picker dialog, the alert cards, the data-safety sheet
@@ -10,20 +14,19 @@ import Lumivex
 Item {
     id: root
 
-    required property var view
+    required property HomeViewState view
     // H: the screen's height in points.
     readonly property real screenHeight: Device.screenHeight > 0 ? Device.screenHeight
                                                                   : (Window.height > 0 ? Window.height : height)
     readonly property real sheetHeight: screenHeight * 0.4
     // From the centre of the home screen's area down to the sheet's resting place.
     readonly property real sheetOffset: screenHeight * 0.5 - sheetHeight * 0.5
-    readonly property string editScreenSource: "qrc:/qt/qml/Lumivex/ImageEditView.qml"
     // The sheet's place between off-screen below (0) and resting (1), driven by the spring.
     property real sheetPosition: 0
     property real springFrom: 0
     property real springTo: 0
     property real springTime: 1
-    readonly property alias infoSheet: infoSheetLoader.item
+    readonly property alias infoSheet: infoSheetLayer.item
     readonly property alias dimmingLayer: dimmingLayer
     readonly property alias uploadButton: uploadButton
     readonly property alias dataSafetyButton: dataSafetyButton
@@ -44,18 +47,8 @@ Item {
         springClock.restart();
     }
 
-    function showEditScreen() {
-        if (root.view.editView)
-            editScreen.setSource(root.editScreenSource, { view: root.view.editView });
-        else
-            editScreen.source = "";
-    }
-
     onSpringTimeChanged: sheetPosition = springFrom + (springTo - springFrom) * springCurve(springTime)
-    Component.onCompleted: {
-        sheetPosition = springTo = view.showBottomSheet ? 1 : 0;
-        showEditScreen();
-    }
+    Component.onCompleted: sheetPosition = springTo = view.showBottomSheet ? 1 : 0
 
     NumberAnimation {
         id: springClock
@@ -70,9 +63,6 @@ Item {
     Connections {
         function onShowBottomSheetChanged() {
             root.startSpring(root.view.showBottomSheet ? 1 : 0);
-        }
-        function onEditViewChanged() {
-            root.showEditScreen();
         }
 
         target: root.view
@@ -144,13 +134,12 @@ Item {
             padding: Theme.padding
             onClicked: root.view.togglePicker()
 
+            // The label row keeps its own width, centred in the button.
             contentItem: Item {
-                implicitWidth: uploadLabel.implicitWidth
-                implicitHeight: uploadLabel.implicitHeight
+                implicitWidth: children[0].implicitWidth
+                implicitHeight: children[0].implicitHeight
 
                 Row {
-                    id: uploadLabel
-
                     anchors.centerIn: parent
                     spacing: 8
 
@@ -229,32 +218,28 @@ Item {
         }
     }
 
-    Loader {
+    Layer {
         id: unsupportedFormatAlert
 
         objectName: "unsupportedFormatAlert"
-        anchors.fill: parent
-        visible: active
         active: root.view.showUnsupportedFormatAlert
 
-        sourceComponent: CustomAlertView {
+        CustomAlertView {
             alertItem: ({ title: "unsupported_format", message: "unsupported_format_description" })
-            onDismiss: root.view.showUnsupportedFormatAlert = false
+            onDismissed: root.view.dismissUnsupportedFormatAlert()
         }
     }
 
     // Declared after the other card, so it lies above it when both are shown.
-    Loader {
+    Layer {
         id: lowResolutionAlert
 
         objectName: "lowResolutionAlert"
-        anchors.fill: parent
-        visible: active
         active: root.view.showLowResolutionAlert
 
-        sourceComponent: CustomAlertView {
+        CustomAlertView {
             alertItem: ({ title: "low_resolution", message: "low_resolution_description" })
-            onDismiss: root.view.showLowResolutionAlert = false
+            onDismissed: root.view.dismissLowResolutionAlert()
         }
     }
 
@@ -291,26 +276,25 @@ Item {
         }
     }
 
-    Loader {
-        id: infoSheetLoader
+    Layer {
+        id: infoSheetLayer
 
-        x: 0
-        // Centred in the home screen's area, then moved down to rest; from and to beyond
-        // the bottom edge while it comes and goes.
-        readonly property real restingY: (root.height - root.sheetHeight) / 2 + root.sheetOffset
-
-        y: restingY + (1 - root.sheetPosition) * (root.height - restingY)
         z: 2
-        width: root.width
-        height: root.sheetHeight
         active: root.sheetPosition > 0 || root.view.showBottomSheet
 
-        sourceComponent: InfoSheetView {
+        InfoSheetView {
+            // Centred in the home screen's area, then moved down to rest; from and to
+            // beyond the bottom edge while it comes and goes.
+            readonly property real restingY: (root.height - root.sheetHeight) / 2 + root.sheetOffset
+
             objectName: "infoSheet"
+            x: 0
+            y: restingY + (1 - root.sheetPosition) * (root.height - restingY)
+            width: root.width
+            height: root.sheetHeight
             titleKey: "securing_data_title"
             subtitleKey: "securing_data_description"
-            flagOwner: root.view
-            flagName: "showBottomSheet"
+            onDismissed: root.view.dismissBottomSheet()
         }
     }
 
@@ -322,14 +306,27 @@ Item {
         picker: root.view.picker
     }
 
-    // The editing screen covers the whole window, not only the home screen's area. The
-    // screen's file may be missing from a build; the cover then stays empty.
-    Loader {
+    // The editing screen covers the whole window, not only the home screen's area; it is
+    // there while the state has one.
+    Item {
         id: editScreen
+
+        readonly property Item item: editLayer.item
 
         objectName: "editScreen"
         parent: root.Window.contentItem ? root.Window.contentItem : root
         anchors.fill: parent
         z: 1000
+
+        Layer {
+            id: editLayer
+
+            active: root.view.isEditViewPresented && root.view.editView !== null
+
+            ImageEditView {
+                anchors.fill: parent
+                view: root.view.editView
+            }
+        }
     }
 }

@@ -1,7 +1,11 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Creation
 
 // The editing screen: the picked photo or its generated picture, the feedback row and
 // the style strip, under the overlays its state raises. Draws an ImageEditView and
@@ -10,11 +14,36 @@ Item {
     id: root
 
     // The ImageEditView instance this screen draws.
-    required property var view
-    readonly property bool hasResult: !!root.view.generatedImage
-    readonly property bool showsFeedbackRow: root.hasResult && root.view.showFeedbackView
-    readonly property var shownPicture: root.view.showOriginalImage || !root.hasResult
-                                        ? root.view.selectedImage : root.view.generatedImage
+    required property ImageEditViewState view
+
+    // A button of the feedback row: a 16-point symbol in gray.
+    component FeedbackButton: Item {
+        id: button
+
+        required property string symbol
+
+        signal clicked()
+
+        anchors.verticalCenter: parent.verticalCenter
+        width: 16 + 2 * Theme.spacing
+        height: 16 + 2 * Theme.spacing
+        opacity: buttonArea.pressed ? 0.2 : 1
+
+        SystemSymbol {
+            anchors.centerIn: parent
+            width: 16
+            height: 16
+            name: button.symbol
+            color: Theme.gray
+        }
+
+        MouseArea {
+            id: buttonArea
+
+            anchors.fill: parent
+            onClicked: button.clicked()
+        }
+    }
 
     Component.onCompleted: root.view.scheduleRatingPrompt()
 
@@ -85,7 +114,7 @@ Item {
                 objectName: "saveButton"
                 Layout.preferredWidth: 18 + Theme.padding
                 Layout.preferredHeight: 18 + 2 * Theme.padding
-                visible: root.hasResult
+                visible: root.view.hasGeneratedImage
                 opacity: saveArea.pressed ? 0.2 : 1
 
                 SystemSymbol {
@@ -123,8 +152,10 @@ Item {
                 width: Math.max(0, pictureArea.width - 2 * Theme.padding)
                 height: Math.max(0, Device.isPad ? Math.min(pictureArea.height - Theme.padding, 800)
                                                  : pictureArea.height - Theme.padding)
-                picture: root.shownPicture
+                picture: root.view.shownPicture
                 cornerRadius: 12
+                // The picture is pushed to the top of its area.
+                verticalAlignment: Qt.AlignTop
 
                 TapHandler {
                     onTapped: root.view.toggleOriginalImage()
@@ -138,7 +169,7 @@ Item {
             objectName: "feedbackRow"
             Layout.fillWidth: true
             Layout.preferredHeight: feedbackContent.implicitHeight + 30
-            visible: root.showsFeedbackRow
+            visible: root.view.showsFeedbackRow
 
             Row {
                 id: feedbackContent
@@ -153,37 +184,16 @@ Item {
                     font: Theme.systemFont(16, Font.Medium)
                 }
 
-                Repeater {
-                    model: [
-                        { symbol: "hand.thumbsdown.fill", name: "thumbsDownButton" },
-                        { symbol: "hand.thumbsup.fill", name: "thumbsUpButton" }
-                    ]
+                FeedbackButton {
+                    objectName: "thumbsDownButton"
+                    symbol: "hand.thumbsdown.fill"
+                    onClicked: root.view.dislikeResult()
+                }
 
-                    Item {
-                        required property var modelData
-
-                        objectName: modelData.name
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 16 + 2 * Theme.spacing
-                        height: 16 + 2 * Theme.spacing
-                        opacity: thumbArea.pressed ? 0.2 : 1
-
-                        SystemSymbol {
-                            anchors.centerIn: parent
-                            width: 16
-                            height: 16
-                            name: parent.modelData.symbol
-                            color: Theme.gray
-                        }
-
-                        MouseArea {
-                            id: thumbArea
-
-                            anchors.fill: parent
-                            onClicked: parent.modelData.symbol === "hand.thumbsup.fill" ? root.view.likeResult()
-                                                                                        : root.view.dislikeResult()
-                        }
-                    }
+                FeedbackButton {
+                    objectName: "thumbsUpButton"
+                    symbol: "hand.thumbsup.fill"
+                    onClicked: root.view.likeResult()
                 }
             }
         }
@@ -196,76 +206,77 @@ Item {
             Layout.preferredHeight: 100
             Layout.bottomMargin: 16
             filters: root.view.shownFilterOptions
-            selectedFilter: root.view.selectedFilter === undefined ? null : root.view.selectedFilter
+            selectedFilter: root.view.selectedFilter
             onFilterSelected: option => root.view.selectFilter(option)
         }
     }
 
-    // Overlays, bottom to top; the rating card is lifted above all of them.
-    Loader {
+    // Overlays, bottom to top, each there while its flag holds; the rating card is lifted
+    // above all of them.
+    Layer {
         id: alertLayer
 
         objectName: "alertLayer"
-        anchors.fill: parent
         active: root.view.showAlert
-        sourceComponent: CustomAlertView {
+
+        CustomAlertView {
             alertItem: ({
                 title: root.view.alertTitle,
                 message: root.view.alertMessage,
                 messageArguments: root.view.alertMessageArguments
             })
-            onDismiss: root.view.showAlert = false
+            onDismissed: root.view.dismissAlert()
         }
     }
 
-    Loader {
+    Layer {
         id: ratingLayer
 
         objectName: "ratingLayer"
-        anchors.fill: parent
         z: 1
         active: root.view.showingRatingView
-        sourceComponent: CustomRatingView {
-            presenter: root.view
-            flagName: "showingRatingView"
+
+        CustomRatingView {
+            view: root.view.ratingView
         }
     }
 
-    Loader {
+    Layer {
         id: creationIssueLayer
 
         objectName: "creationIssueLayer"
-        anchors.fill: parent
         active: root.view.shouldShowCreationIssueView
-        sourceComponent: CustomAlertView {
+
+        CustomAlertView {
             alertItem: ({ title: "creation_issue_alert_title", message: "creation_issue_alert_description" })
-            onDismiss: root.view.shouldShowCreationIssueView = false
+            onDismissed: root.view.dismissCreationIssueAlert()
         }
     }
 
-    Loader {
+    Layer {
         id: toastLayer
 
         objectName: "toastLayer"
-        anchors.fill: parent
-        anchors.bottomMargin: Theme.padding
-        // Kept while the toast slides away after its flag went false; each showing builds
-        // a new toast, which schedules its own hiding.
-        active: root.view.showThumbsUpToast || (item !== null && item.card.visible)
-        sourceComponent: ToastView {
-            flagOwner: root.view
-            flagName: "showThumbsUpToast"
+        // Each showing builds a new toast, there at once; it is kept while it slides away
+        // after its flag went false.
+        active: root.view.showThumbsUpToast || ((item as ToastView)?.shown ?? false)
+
+        ToastView {
+            anchors.fill: parent
+            anchors.bottomMargin: Theme.padding
+            isVisible: root.view.showThumbsUpToast
             message: "thumbs_up_message"
         }
     }
 
-    Loader {
+    Layer {
         id: loadingLayer
 
         objectName: "loadingLayer"
-        anchors.fill: parent
         active: root.view.isLoading
-        sourceComponent: Rectangle {
+
+        Rectangle {
+            anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.5)
 
             // The overlay covers the column: nothing under it can be reached.
@@ -279,7 +290,7 @@ Item {
                 width: parent.width - 2 * 20
                 spacing: 20
 
-                BusyIndicator {
+                Controls.BusyIndicator {
                     objectName: "spinner"
                     anchors.horizontalCenter: parent.horizontalCenter
                     running: true
@@ -310,15 +321,14 @@ Item {
         }
     }
 
-    Loader {
+    Layer {
         id: promptLayer
 
         objectName: "promptLayer"
-        anchors.fill: parent
         active: root.view.shouldShowEnableNotificationPopup
-        sourceComponent: PushNotificationPopup {
-            presenter: root.view
-            flagName: "shouldShowEnableNotificationPopup"
+
+        PushNotificationPopup {
+            view: root.view.notificationPopup
         }
     }
 }

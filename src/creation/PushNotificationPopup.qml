@@ -1,26 +1,17 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import Lumivex
+import Lumivex.Components
+import Lumivex.Creation
 
 // Asks a user who turned notifications off to turn them on in the system settings: a
-// card at most 320 wide over a dimmed screen that ignores taps. Both buttons close it
-// through the presenter's flag.
+// card at most 320 wide over a dimmed screen that ignores taps. Draws a
+// PushNotificationPopupState; both buttons run its actions, which close the prompt.
 Item {
     id: root
 
-    required property QtObject presenter
-    required property string flagName
-    readonly property alias popupState: popupState
+    required property PushNotificationPopupState view
     readonly property alias card: card
 
     anchors.fill: parent
-
-    PushNotificationPopupState {
-        id: popupState
-
-        presenter: root.presenter
-        flagName: root.flagName
-    }
 
     Rectangle {
         id: backdrop
@@ -96,7 +87,7 @@ Item {
                     backgroundColor: Color.paletteAccent
                     cornerRadius: 15
                     barHeight: 36
-                    onClicked: popupState.openNotificationSettings()
+                    onClicked: root.view.openNotificationSettings()
                 }
             }
 
@@ -113,7 +104,7 @@ Item {
 
                     anchors.fill: parent
                     anchors.margins: -8
-                    onClicked: popupState.cancel()
+                    onClicked: root.view.cancel()
                 }
             }
         }

@@ -1,20 +1,13 @@
 #include "customratingview.h"
 
-#include "platform/analytics.h"
 #include "platform/appconfig.h"
 #include "platform/urlopener.h"
-#include "platform/userdefaults.h"
+#include "services/appkeys.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-std::optional<StoreReviewManager::Environment>& reviewEnvironment()
-{
-    static std::optional<StoreReviewManager::Environment> environment;
-    return environment;
-}
 
 // Whole stars, truncated towards zero; out-of-range values saturate rather than overflow.
 qint64 wholeStars(double rating)
@@ -31,16 +24,21 @@ qint64 wholeStars(double rating)
 
 } // namespace
 
-CustomRatingView::CustomRatingView(QObject* parent)
-    : PresentedOverlay(parent)
-    , m_submitTappedBefore(UserDefaults::standard().boolean(submitTappedBeforeKey))
-{}
-
-void CustomRatingView::setReviewEnvironmentForTesting(
-    std::optional<StoreReviewManager::Environment> environment)
+CustomRatingServices CustomRatingServices::live()
 {
-    reviewEnvironment() = std::move(environment);
+    return {
+        .records = ScreenRecords::live(),
+        .openUrl = [](const QUrl& url) { UrlOpener::shared().open(url); },
+        .review = {},
+        .writeReviewLink = CustomRatingView::writeReviewLinkText(),
+    };
 }
+
+CustomRatingView::CustomRatingView(CustomRatingServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_submitTappedBefore(m_services.records.defaults().boolean(DefaultsKey::submitTappedBefore))
+{}
 
 void CustomRatingView::setRating(double rating)
 {
@@ -52,11 +50,12 @@ void CustomRatingView::setRating(double rating)
 
 void CustomRatingView::notNowTapped()
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    const qint64 count = defaults.integer(notNowTapCountKey);
-    defaults.setInteger(count == std::numeric_limits<qint64>::max() ? count : count + 1, notNowTapCountKey);
-    Analytics::shared().logEvent(QStringLiteral("app_rating_not_now"));
-    close();
+    UserDefaults& defaults = m_services.records.defaults();
+    const qint64 count = defaults.integer(DefaultsKey::notNowTapCount);
+    defaults.setInteger(count == std::numeric_limits<qint64>::max() ? count : count + 1,
+                        DefaultsKey::notNowTapCount);
+    m_services.records.analytics().logEvent(QStringLiteral("app_rating_not_now"));
+    emit closed();
 }
 
 void CustomRatingView::submitTapped()
@@ -65,23 +64,22 @@ void CustomRatingView::submitTapped()
         m_submitTappedBefore = true;
         emit submitTappedBeforeChanged();
     }
-    UserDefaults::standard().setBool(true, submitTappedBeforeKey);
-    Analytics& analytics = Analytics::shared();
+    m_services.records.defaults().setBool(true, DefaultsKey::submitTappedBefore);
+    Analytics& analytics = m_services.records.analytics();
     analytics.logEvent(QStringLiteral("app_rating_submit"));
     analytics.logEvent(QStringLiteral("app_rating_") + QString::number(wholeStars(m_rating)));
 
-    StoreReviewManager manager =
-        reviewEnvironment() ? StoreReviewManager(*reviewEnvironment()) : StoreReviewManager();
+    StoreReviewManager manager(m_services.review);
     if (!(m_rating >= 2.0))
         return;
     if (manager.shouldRequestReview()) {
         manager.requestReview();
-    } else if (const std::optional<QUrl> url = urlFromString(writeReviewLinkText())) {
-        UrlOpener::shared().open(*url);
+    } else if (const std::optional<QUrl> url = urlFromString(m_services.writeReviewLink)) {
+        m_services.openUrl(*url);
     } else {
         manager.requestReview();
     }
-    close();
+    emit closed();
 }
 
 QString CustomRatingView::writeReviewLinkText()

@@ -1,25 +1,42 @@
 #pragma once
 
-#include "creation/presentedoverlay.h"
+#include "services/screenrecords.h"
 #include "services/storereviewmanager.h"
 
-#include <optional>
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+// What the rating card needs from the rest of the app; `live()` uses the shared instances
+// and the configuration file, tests pass doubles.
+struct CustomRatingServices {
+    ScreenRecords records;
+    // Hands the write-review page to the system.
+    std::function<void(const QUrl&)> openUrl;
+    // The review pacing's collaborators (store review, clock, version, delay); a pacing is
+    // made from them for each submit.
+    StoreReviewManager::Environment review;
+    // "itms-apps://<store app host>/app/id<rating listing>?mt=8&action=write-review";
+    // empty when no configuration is loaded.
+    QString writeReviewLink;
+
+    static CustomRatingServices live();
+};
 
 // The app's own rating request: five stars and two buttons on a card. This class is the
-// card's state and its two actions; CustomRatingView.qml draws it. A card is made afresh
-// each time it is shown, so it opens with five stars and reads "submitTappedBefore" then.
-class CustomRatingView : public PresentedOverlay {
+// card's state and its two actions; CustomRatingView.qml draws it. The editing screen makes
+// one each time it shows the card, so it opens with five stars and reads
+// "submitTappedBefore" then; it closes by `closed`.
+class CustomRatingView : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(CustomRatingViewState)
+    QML_UNCREATABLE("The editing screen makes the card each time it shows it.")
     Q_PROPERTY(double rating READ rating WRITE setRating NOTIFY ratingChanged)
     Q_PROPERTY(bool submitTappedBefore READ submitTappedBefore NOTIFY submitTappedBeforeChanged)
 public:
-    static inline const QString notNowTapCountKey = QStringLiteral("notNowTapCount");
-    static inline const QString submitTappedBeforeKey = QStringLiteral("submitTappedBefore");
-
-    explicit CustomRatingView(QObject* parent = nullptr);
-    // The review pacing's collaborators (store review, clock, version, delay) for the cards
-    // made from now on; nothing restores the running app's.
-    static void setReviewEnvironmentForTesting(std::optional<StoreReviewManager::Environment> environment);
+    explicit CustomRatingView(CustomRatingServices services, QObject* parent = nullptr);
 
     [[nodiscard]] double rating() const { return m_rating; }
     void setRating(double rating);
@@ -32,15 +49,17 @@ public:
     // and closes. Below two stars the card stays open.
     Q_INVOKABLE void submitTapped();
 
-    // "itms-apps://<store app host>/app/id<rating listing>?mt=8&action=write-review"
-    // from the configuration file; empty when no configuration is loaded.
+    // The write-review link of the configuration file loaded now; empty without one.
     static QString writeReviewLinkText();
 
 signals:
     void ratingChanged();
     void submitTappedBeforeChanged();
+    // The card is done; its presenter removes it.
+    void closed();
 
 private:
+    CustomRatingServices m_services;
     double m_rating = 5.0;
     bool m_submitTappedBefore = false;
 };

@@ -1,12 +1,14 @@
 #include "homeview.h"
 
-#include "platform/analytics.h"
 #include "platform/mainqueue.h"
+
+#include <utility>
 
 HomeViewServices HomeViewServices::live()
 {
     HomeViewServices services;
     services.editServices = ImageEditServices::live();
+    services.records = ScreenRecords::live();
     return services;
 }
 
@@ -74,9 +76,9 @@ void HomeView::setIsEditViewPresented(bool value)
     m_isEditViewPresented = value;
     if (value)
         presentEditScreen();
-    else
-        closeEditScreen();
     emit isEditViewPresentedChanged();
+    if (!value)
+        closeEditScreen();
 }
 
 void HomeView::setShowLowResolutionAlert(bool value)
@@ -103,12 +105,22 @@ void HomeView::togglePicker()
 void HomeView::toggleDataSafetySheet()
 {
     setShowBottomSheet(!m_showBottomSheet);
-    Analytics::shared().logEvent(QStringLiteral("data_safety_click"));
+    m_services.records.analytics().logEvent(QStringLiteral("data_safety_click"));
 }
 
 void HomeView::dismissBottomSheet()
 {
     setShowBottomSheet(false);
+}
+
+void HomeView::dismissUnsupportedFormatAlert()
+{
+    setShowUnsupportedFormatAlert(false);
+}
+
+void HomeView::dismissLowResolutionAlert()
+{
+    setShowLowResolutionAlert(false);
 }
 
 void HomeView::onImageSelected(const std::optional<Image>& image)
@@ -179,15 +191,11 @@ void HomeView::presentEditScreen()
     auto* view = new ImageEditView(*m_selectedImage, m_isJpeg, m_services.editServices, this);
     connect(view, &ImageEditView::dismissRequested, this, [this] { setIsEditViewPresented(false); });
     m_editView = view;
-    emit editViewChanged();
 }
 
 void HomeView::closeEditScreen()
 {
-    ImageEditView* view = m_editView;
-    if (!view)
-        return;
-    m_editView = nullptr;
-    emit editViewChanged();
-    view->deleteLater();
+    // The screen that drew it has been told to go; its state goes after it.
+    if (ImageEditView* view = std::exchange(m_editView, nullptr))
+        view->deleteLater();
 }

@@ -5,10 +5,12 @@
 #include "creation/imagepicker.h"
 #include "platform/image.h"
 #include "platform/photopicker.h"
+#include "services/screenrecords.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@ struct HomeViewServices {
     ImageEditServices editServices;
     // From an accepted photo to the editing screen covering the home screen.
     double editPresentationDelaySeconds = 0.6;
+    ScreenRecords records;
 
     static HomeViewServices live();
 };
@@ -26,8 +29,11 @@ struct HomeViewServices {
 // The main screen's content: the upload button that opens the photo picker, the
 // data-safety sheet, the alerts of a refused photo, and the editing screen opened for
 // each newly accepted photo. HomeView.qml draws it; QML makes it as `HomeViewState`.
+// HomeView.qml writes none of the flags: its taps and its cards' dismissals call the
+// operations below.
 class HomeView : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(HomeViewState)
     Q_PROPERTY(bool isPickerPresented READ isPickerPresented WRITE setIsPickerPresented NOTIFY
                    isPickerPresentedChanged)
     Q_PROPERTY(QVariant selectedImage READ selectedImageVariant NOTIFY selectedImageChanged)
@@ -42,8 +48,10 @@ class HomeView : public QObject {
         bool showBottomSheet READ showBottomSheet WRITE setShowBottomSheet NOTIFY showBottomSheetChanged)
     // The picker screen while it is presented, for the dialog that shows it; null otherwise.
     Q_PROPERTY(PhotoPicker* picker READ picker NOTIFY pickerChanged)
-    // The editing screen while it covers the home screen; null otherwise.
-    Q_PROPERTY(ImageEditView* editView READ editView NOTIFY editViewChanged)
+    // The editing screen while it covers the home screen; null otherwise. It changes with
+    // isEditViewPresented, whose signal it shares: while that signal is heard on closing,
+    // it still gives the leaving screen, so nothing drawn reads a state that is gone.
+    Q_PROPERTY(ImageEditView* editView READ editView NOTIFY isEditViewPresentedChanged)
 
 public:
     // The live app's services; this is how QML makes one.
@@ -76,8 +84,12 @@ public:
     Q_INVOKABLE void togglePicker();
     // The data-safety button.
     Q_INVOKABLE void toggleDataSafetySheet();
-    // A tap on the dimming layer behind the data-safety sheet.
+    // Closes the data-safety sheet: a tap on its dimming layer, or the sheet's own
+    // dismissal (its button or a drag down).
     Q_INVOKABLE void dismissBottomSheet();
+    // The alert cards' dismiss actions.
+    Q_INVOKABLE void dismissUnsupportedFormatAlert();
+    Q_INVOKABLE void dismissLowResolutionAlert();
 
     // The picker sheet's content, as presented now (tests reach the picker's coordinator
     // through it).
@@ -95,7 +107,6 @@ signals:
     void showLowResolutionAlertChanged();
     void showBottomSheetChanged();
     void pickerChanged();
-    void editViewChanged();
 
 private:
     [[nodiscard]] QVariant selectedImageVariant() const;

@@ -11,6 +11,11 @@ ImageEditServices ImageEditServices::live()
         return RemoteConfigManager::shared().remoteConfig.value(key).boolValue();
     };
     services.appRatingShowFrequency = [] { return RemoteConfigManager::shared().appRatingShowFrequency(); };
+    services.filterOptions = [] { return RemoteConfigManager::shared().filterOptions(); };
+    services.watchRemoteValues = [](QObject* context, std::function<void()> changed) {
+        QObject::connect(&RemoteConfigManager::shared(), &RemoteConfigManager::valuesActivated, context,
+                         std::move(changed));
+    };
     services.getNotificationSettings = [](NotificationCenter::SettingsHandler handler) {
         if (NotificationCenter* center = NotificationCenter::current())
             center->getNotificationSettings(std::move(handler));
@@ -21,7 +26,9 @@ ImageEditServices ImageEditServices::live()
             manager.requestReview();
     };
     services.photoLibrary = [] { return PhotoLibrary::shared(); };
-    services.filterOptions = [] { return RemoteConfigManager::shared().filterOptions(); };
+    services.records = ScreenRecords::live();
+    services.ratingCard = CustomRatingServices::live();
+    services.notificationPopup = PushNotificationPopupServices::live();
     return services;
 }
 

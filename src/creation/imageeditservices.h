@@ -1,10 +1,14 @@
 #pragma once
 
+#include "creation/customratingview.h"
+#include "creation/pushnotificationpopup.h"
 #include "platform/notificationcenter.h"
 #include "platform/photolibrary.h"
 #include "services/filteroption.h"
 #include "services/networkmanager.h"
+#include "services/screenrecords.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -20,15 +24,25 @@ struct ImageEditServices {
     // A Boolean switch of the remote configuration, read at the moment of use.
     std::function<bool(const QString& key)> remoteFlag;
     std::function<qint64()> appRatingShowFrequency;
+    // The style strip's entries, read when the screen opens and after each activation of
+    // new remote values.
+    std::function<QList<FilterOption>()> filterOptions;
+    // Runs `changed` on the main thread each time new remote values become active, for as
+    // long as `context` lives.
+    std::function<void(QObject* context, std::function<void()> changed)> watchRemoteValues;
     // Answers on the notification centre's own thread.
     std::function<void(NotificationCenter::SettingsHandler handler)> getNotificationSettings;
     // Asks the store-review pacing, and requests the review when it allows one.
     std::function<void()> requestStoreReviewIfDue;
     std::function<std::shared_ptr<PhotoLibrary>()> photoLibrary;
-    // The style strip's entries, read afresh each time the screen draws the strip.
-    std::function<QList<FilterOption>()> filterOptions;
+    ScreenRecords records;
+    // Given to each rating card and notification prompt the screen shows.
+    CustomRatingServices ratingCard;
+    PushNotificationPopupServices notificationPopup;
     // Delay before the next status request after an answer that is not final.
     double repollDelaySeconds = 5.0;
+    // From the thanks toast coming up to its hiding.
+    double toastHideDelaySeconds = 4.0;
 
     static ImageEditServices live();
     // Sends uploads and status requests through `network`, which must outlive the screen.

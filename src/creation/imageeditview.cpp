@@ -1,30 +1,25 @@
 #include "imageeditview.h"
 
 #include "components/imagepreparation.h"
-#include "platform/analytics.h"
 #include "platform/console.h"
+#include "platform/imagedecoder.h"
 #include "platform/mainqueue.h"
-#include "platform/userdefaults.h"
+#include "services/appkeys.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
-const QString kAppOpenCount = QStringLiteral("appOpenCount");
-const QString kNotNowTapCount = QStringLiteral("notNowTapCount");
-const QString kSubmitTappedBefore = QStringLiteral("submitTappedBefore");
-const QString kNotificationDeniedAlertShowCount = QStringLiteral("notificationDeniedAlertShowCount");
-const QString kShowCreationIssueView = QStringLiteral("show_creation_issue_view");
-const QString kShouldShowAppRatingPopup = QStringLiteral("should_show_app_rating_popup");
-
-constexpr qreal kUploadHeight = 1280;
-constexpr qreal kUploadScale = 1;
 constexpr qreal kUploadQuality = 0.92;
+// Pictures up to this many pixels (16 MB of them) decode in a few tens of milliseconds.
+constexpr qint64 kLargestPictureDecodedAtOnce = 4'000'000;
 
 // Whole part of a non-negative power, clamped to the 64-bit range.
 qint64 truncatedPower(double base, qint64 exponent)
@@ -69,16 +64,16 @@ ImageEditView::ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices
     , m_services(std::move(services))
     , m_shownFilterOptions(filterOptions())
 {
-    // Any change of state redraws the screen, and the strip takes the list as it is then.
+    // The style list can only change when new remote values become active.
+    if (m_services.watchRemoteValues)
+        m_services.watchRemoteValues(this, [this] { refreshFilterOptions(); });
+    // What the layout shows follows the state it derives from.
     for (void (ImageEditView::*changed)() :
-         {&ImageEditView::selectedFilterChanged, &ImageEditView::generatedImageChanged,
-          &ImageEditView::showAlertChanged, &ImageEditView::alertTitleChanged,
-          &ImageEditView::alertMessageChanged, &ImageEditView::isPollingChanged,
-          &ImageEditView::isLoadingChanged, &ImageEditView::jobIdChanged,
-          &ImageEditView::showingRatingViewChanged, &ImageEditView::shouldShowCreationIssueViewChanged,
-          &ImageEditView::shouldShowEnableNotificationPopupChanged, &ImageEditView::showThumbsUpToastChanged,
-          &ImageEditView::showFeedbackViewChanged, &ImageEditView::showOriginalImageChanged})
-        connect(this, changed, this, &ImageEditView::scheduleFilterOptionsRefresh);
+         {&ImageEditView::generatedImageChanged, &ImageEditView::showOriginalImageChanged})
+        connect(this, changed, this, &ImageEditView::shownPictureChanged);
+    for (void (ImageEditView::*changed)() :
+         {&ImageEditView::generatedImageChanged, &ImageEditView::showFeedbackViewChanged})
+        connect(this, changed, this, &ImageEditView::showsFeedbackRowChanged);
 }
 
 // --- state -----------------------------------------------------------------------------
@@ -98,6 +93,13 @@ QVariant ImageEditView::jobIdVariant() const
     return m_jobId ? QVariant(*m_jobId) : QVariant();
 }
 
+QVariant ImageEditView::shownPicture() const
+{
+    if (m_showOriginalImage || !m_generatedImage)
+        return QVariant::fromValue(m_selectedImage);
+    return QVariant::fromValue(*m_generatedImage);
+}
+
 #define LUMIVEX_SETTER(name, member, signal)                                                                 \
     void ImageEditView::name(bool value)                                                                     \
     {                                                                                                        \
@@ -108,17 +110,73 @@ QVariant ImageEditView::jobIdVariant() const
     }
 
 LUMIVEX_SETTER(setShowAlert, m_showAlert, showAlertChanged)
-LUMIVEX_SETTER(setShowingRatingView, m_showingRatingView, showingRatingViewChanged)
 LUMIVEX_SETTER(setShouldShowCreationIssueView, m_shouldShowCreationIssueView,
                shouldShowCreationIssueViewChanged)
-LUMIVEX_SETTER(setShouldShowEnableNotificationPopup, m_shouldShowEnableNotificationPopup,
-               shouldShowEnableNotificationPopupChanged)
-LUMIVEX_SETTER(setShowThumbsUpToast, m_showThumbsUpToast, showThumbsUpToastChanged)
 LUMIVEX_SETTER(setIsPolling, m_isPolling, isPollingChanged)
 LUMIVEX_SETTER(setIsLoading, m_isLoading, isLoadingChanged)
 LUMIVEX_SETTER(setShowFeedbackView, m_showFeedbackView, showFeedbackViewChanged)
 LUMIVEX_SETTER(setShowOriginalImage, m_showOriginalImage, showOriginalImageChanged)
 #undef LUMIVEX_SETTER
+
+// An overlay whose state is made afresh for each showing and closes by its `closed`. The
+// state stays reachable while the flag's signal takes the overlay away, and goes after it
+// (it may be the state whose button closed it, still inside its action).
+template <typename State, typename Services>
+void ImageEditView::setOverlayShown(bool value, bool& flag, QPointer<State>& state, const Services& services,
+                                    void (ImageEditView::*changed)(), void (ImageEditView::*setter)(bool))
+{
+    if (flag == value)
+        return;
+    flag = value;
+    if (value) {
+        state = new State(services, this);
+        connect(state, &State::closed, this, [this, setter] { (this->*setter)(false); });
+        emit(this->*changed)();
+        return;
+    }
+    emit(this->*changed)();
+    if (State* leaving = std::exchange(state, nullptr))
+        leaving->deleteLater();
+}
+
+void ImageEditView::setShowingRatingView(bool value)
+{
+    setOverlayShown(value, m_showingRatingView, m_ratingView, m_services.ratingCard,
+                    &ImageEditView::showingRatingViewChanged, &ImageEditView::setShowingRatingView);
+}
+
+void ImageEditView::setShouldShowEnableNotificationPopup(bool value)
+{
+    setOverlayShown(value, m_shouldShowEnableNotificationPopup, m_notificationPopup,
+                    m_services.notificationPopup, &ImageEditView::shouldShowEnableNotificationPopupChanged,
+                    &ImageEditView::setShouldShowEnableNotificationPopup);
+}
+
+void ImageEditView::setShowThumbsUpToast(bool value)
+{
+    if (m_showThumbsUpToast == value)
+        return;
+    m_showThumbsUpToast = value;
+    emit showThumbsUpToastChanged();
+    if (!value)
+        return;
+    // Each showing hides the toast after the delay. Nothing cancels it: a hiding still
+    // pending from an earlier showing ends a new one early.
+    MainQueue::asyncAfter(m_services.toastHideDelaySeconds, [self = QPointer<ImageEditView>(this)] {
+        if (self)
+            self->setShowThumbsUpToast(false);
+    });
+}
+
+void ImageEditView::dismissAlert()
+{
+    setShowAlert(false);
+}
+
+void ImageEditView::dismissCreationIssueAlert()
+{
+    setShouldShowCreationIssueView(false);
+}
 
 void ImageEditView::setGeneratedImage(const std::optional<Image>& image)
 {
@@ -191,18 +249,8 @@ QVariantList ImageEditView::filterOptions() const
     return list;
 }
 
-void ImageEditView::scheduleFilterOptionsRefresh()
-{
-    // Queued: the strip's tiles may be rebuilt, which must not happen inside a tile's tap.
-    if (m_filterOptionsRefreshPending)
-        return;
-    m_filterOptionsRefreshPending = true;
-    QMetaObject::invokeMethod(this, &ImageEditView::refreshFilterOptions, Qt::QueuedConnection);
-}
-
 void ImageEditView::refreshFilterOptions()
 {
-    m_filterOptionsRefreshPending = false;
     QVariantList options = filterOptions();
     if (options == m_shownFilterOptions)
         return;
@@ -224,14 +272,14 @@ void ImageEditView::setSelectedFilter(const std::optional<FilterOption>& option)
 
 void ImageEditView::startGeneration(const FilterOption& filter)
 {
-    if (m_services.remoteFlag && m_services.remoteFlag(kShowCreationIssueView)) {
+    if (m_services.remoteFlag && m_services.remoteFlag(RemoteKey::showCreationIssueView)) {
         setShouldShowCreationIssueView(true);
         return;
     }
-    Analytics::shared().logEvent(styleEventName(filter, QStringLiteral("_apply")));
+    m_services.records.analytics().logEvent(styleEventName(filter, QStringLiteral("_apply")));
     setIsLoading(true);
 
-    const Image redrawn = ImagePreparation::resized(m_selectedImage, kUploadHeight, kUploadScale);
+    const Image redrawn = ImagePreparation::resized(m_selectedImage, uploadHeight, uploadScale);
     const std::optional<QByteArray> data =
         ImagePreparation::jpegUploadData(redrawn, m_isJpeg, kUploadQuality);
     if (!data) {
@@ -300,12 +348,12 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
     if (const auto* error = std::get_if<NetworkError>(&result)) {
         if (error->isRejectedStatus(422)) {
             setAlertMessage(QStringLiteral("body_not_found"));
-            Analytics::shared().logEvent(QStringLiteral("polling_failed_422"),
-                                         {{QStringLiteral("error"), error->description}});
+            m_services.records.analytics().logEvent(QStringLiteral("polling_failed_422"),
+                                                    {{QStringLiteral("error"), error->description}});
         } else {
             setAlertMessage(QStringLiteral("generic_error_message"));
-            Analytics::shared().logEvent(QStringLiteral("polling_failed"),
-                                         {{QStringLiteral("error"), error->description}});
+            m_services.records.analytics().logEvent(QStringLiteral("polling_failed"),
+                                                    {{QStringLiteral("error"), error->description}});
         }
         setIsPolling(false);
         setJobId(std::nullopt);
@@ -320,18 +368,13 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         setIsPolling(false);
         setJobId(std::nullopt);
         setIsLoading(false);
-        Analytics::shared().logEvent(QStringLiteral("polling_completed"));
+        m_services.records.analytics().logEvent(QStringLiteral("polling_completed"));
         if (!response.base64Image)
             return;
-        const std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
+        std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
         if (!bytes)
             return;
-        const Image picture = Image::fromData(*bytes);
-        if (picture.isNull())
-            return;
-        setGeneratedImage(picture);
-        setShowFeedbackView(true);
-        setShowOriginalImage(false);
+        decodeGeneratedImage(std::move(*bytes));
         return;
     }
     if (response.status == QLatin1String("failed")) {
@@ -341,8 +384,9 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         setShowAlert(true);
         setAlertTitle(QStringLiteral("error"));
         setAlertMessage(response.error.value_or(QString()));
-        Analytics::shared().logEvent(QStringLiteral("polling_failed"),
-                                     {{QStringLiteral("error"), response.error.value_or(QString())}});
+        m_services.records.analytics().logEvent(
+            QStringLiteral("polling_failed"),
+            {{QStringLiteral("error"), response.error.value_or(QString())}});
         return;
     }
     QPointer<ImageEditView> self(this);
@@ -350,6 +394,50 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
         if (self)
             self->pollJobStatus();
     });
+}
+
+void ImageEditView::decodeGeneratedImage(QByteArray bytes)
+{
+    // The service's picture is about as large as the upload and decodes in a moment, on
+    // this thread, in the same step as the rest of the completion. One that can be large
+    // (up to the decoder's limit) would hold up the screen: it is decoded on a worker and
+    // shown when it is ready. One over the limit is refused from its header alone.
+    const quint64 ticket = ++m_generatedImageDecodes;
+    const QSize size = ImageDecoder::sizeOf(bytes);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (!size.isValid() || pixels <= kLargestPictureDecodedAtOnce || pixels > Image::maximumPixels) {
+        Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
+        const Image picture = Image::fromData(bytes, &failure);
+        showGeneratedImage(picture, failure);
+        return;
+    }
+    QPointer<ImageEditView> self(this);
+    QThreadPool::globalInstance()->start([self, ticket, bytes = std::move(bytes)] {
+        Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
+        const Image picture = Image::fromData(bytes, &failure);
+        MainQueue::async([self, ticket, picture, failure] {
+            // A later job's picture, shown already or still on its way, wins.
+            if (self && ticket == self->m_generatedImageDecodes)
+                self->showGeneratedImage(picture, failure);
+        });
+    });
+}
+
+void ImageEditView::showGeneratedImage(const Image& picture, Image::DecodeFailure failure)
+{
+    if (picture.isNull()) {
+        // Bytes that are no picture are a job without a picture; a picture larger than
+        // the app opens is a failed generation, and nothing of it is kept.
+        if (failure == Image::DecodeFailure::TooLarge) {
+            setAlertTitle(QStringLiteral("error"));
+            setAlertMessage(QStringLiteral("generic_error_message"));
+            setShowAlert(true);
+        }
+        return;
+    }
+    setGeneratedImage(picture);
+    setShowFeedbackView(true);
+    setShowOriginalImage(false);
 }
 
 // --- result feedback and saving --------------------------------------------------------
@@ -374,7 +462,7 @@ void ImageEditView::toggleOriginalImage()
 
 void ImageEditView::dislikeResult()
 {
-    Analytics::shared().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_dislike")));
+    m_services.records.analytics().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_dislike")));
     setAlertTitle(QStringLiteral("info"));
     setAlertMessage(QStringLiteral("thumbs_down_message"));
     setShowAlert(true);
@@ -383,7 +471,7 @@ void ImageEditView::dislikeResult()
 
 void ImageEditView::likeResult()
 {
-    Analytics::shared().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_like")));
+    m_services.records.analytics().logEvent(styleEventName(m_selectedFilter, QStringLiteral("_like")));
     setShowThumbsUpToast(true);
     setShowFeedbackView(false);
 }
@@ -464,31 +552,33 @@ qint64 ImageEditView::ratingThreshold(qint64 f, qint64 n, bool* resetNotNowCount
 
 void ImageEditView::recordAppOpen()
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setInteger(saturatingIncrement(defaults.integer(kAppOpenCount)), kAppOpenCount);
+    UserDefaults& defaults = m_services.records.defaults();
+    defaults.setInteger(saturatingIncrement(defaults.integer(DefaultsKey::appOpenCount)),
+                        DefaultsKey::appOpenCount);
     scheduleRatingPrompt();
 }
 
 void ImageEditView::scheduleRatingPrompt()
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    const qint64 a = defaults.integer(kAppOpenCount);
-    const bool s = defaults.boolean(kSubmitTappedBefore);
-    const qint64 n = defaults.integer(kNotNowTapCount);
-    const qint64 f = m_services.appRatingShowFrequency ? m_services.appRatingShowFrequency() : 20;
+    UserDefaults& defaults = m_services.records.defaults();
+    const qint64 a = defaults.integer(DefaultsKey::appOpenCount);
+    const bool s = defaults.boolean(DefaultsKey::submitTappedBefore);
+    const qint64 n = defaults.integer(DefaultsKey::notNowTapCount);
+    const qint64 f = m_services.appRatingShowFrequency ? m_services.appRatingShowFrequency()
+                                                       : RemoteDefault::appRatingShowFrequency;
 
     bool reset = false;
     const qint64 t = ratingThreshold(f, n, &reset);
     if (reset)
-        defaults.setInteger(0, kNotNowTapCount);
+        defaults.setInteger(0, DefaultsKey::notNowTapCount);
 
-    const bool flag = m_services.remoteFlag && m_services.remoteFlag(kShouldShowAppRatingPopup);
+    const bool flag = m_services.remoteFlag && m_services.remoteFlag(RemoteKey::shouldShowAppRatingPopup);
     if (flag && a >= 1 && !s) {
         if (a < t)
             return;
-        Analytics::shared().logEvent(QStringLiteral("app_rating_dialog_shown"));
+        m_services.records.analytics().logEvent(QStringLiteral("app_rating_dialog_shown"));
         setShowingRatingView(true);
-        defaults.setInteger(0, kAppOpenCount);
+        defaults.setInteger(0, DefaultsKey::appOpenCount);
         return;
     }
     if (s && m_services.requestStoreReviewIfDue)
@@ -517,13 +607,13 @@ void ImageEditView::handleNotificationSettings(const NotificationSettings& setti
         return;
     }
 
-    UserDefaults& defaults = UserDefaults::standard();
-    const qint64 c = defaults.integer(kNotificationDeniedAlertShowCount);
+    UserDefaults& defaults = m_services.records.defaults();
+    const qint64 c = defaults.integer(DefaultsKey::notificationDeniedAlertShowCount);
     QPointer<ImageEditView> self(this);
-    auto raise = [self] {
+    auto raise = [self, records = m_services.records] {
         if (self)
             self->setShouldShowEnableNotificationPopup(true);
-        UserDefaults::standard().setInteger(1, kNotificationDeniedAlertShowCount);
+        records.defaults().setInteger(1, DefaultsKey::notificationDeniedAlertShowCount);
     };
     if (c == 0) {
         MainQueue::async(raise);
@@ -531,7 +621,7 @@ void ImageEditView::handleNotificationSettings(const NotificationSettings& setti
     }
     const qint64 next = saturatingIncrement(c);
     if (next < 8) {
-        defaults.setInteger(next, kNotificationDeniedAlertShowCount);
+        defaults.setInteger(next, DefaultsKey::notificationDeniedAlertShowCount);
         return;
     }
     MainQueue::async(raise);

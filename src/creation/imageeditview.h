@@ -1,10 +1,13 @@
 #pragma once
 
+#include "creation/customratingview.h"
 #include "creation/imageeditservices.h"
+#include "creation/pushnotificationpopup.h"
 #include "platform/image.h"
 #include "services/filteroption.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -12,37 +15,57 @@
 #include <optional>
 
 // The editing screen: one picked photo turned into a generated picture. This class is
-// the screen's state and its operations; ImageEditView.qml draws it.
+// the screen's state and its operations; ImageEditView.qml draws it. Overlays close
+// through the operations below (or, for the rating card and the prompt, their `closed`);
+// QML writes none of the flags.
 class ImageEditView : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(ImageEditViewState)
+    QML_UNCREATABLE("The home screen makes one for each photo it opens.")
 
     Q_PROPERTY(QVariant selectedImage READ selectedImageVariant CONSTANT)
     Q_PROPERTY(bool isJpeg READ isJpeg CONSTANT)
     Q_PROPERTY(QVariant selectedFilter READ selectedFilterVariant NOTIFY selectedFilterChanged)
     Q_PROPERTY(QVariant generatedImage READ generatedImageVariant NOTIFY generatedImageChanged)
-    Q_PROPERTY(bool showAlert READ showAlert WRITE setShowAlert NOTIFY showAlertChanged)
+    Q_PROPERTY(bool showAlert READ showAlert NOTIFY showAlertChanged)
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertTitleChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertMessageChanged)
     Q_PROPERTY(QStringList alertMessageArguments READ alertMessageArguments NOTIFY alertMessageChanged)
     Q_PROPERTY(bool isPolling READ isPolling NOTIFY isPollingChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariant jobId READ jobIdVariant NOTIFY jobIdChanged)
-    Q_PROPERTY(bool showingRatingView READ showingRatingView WRITE setShowingRatingView NOTIFY
-                   showingRatingViewChanged)
-    Q_PROPERTY(bool shouldShowCreationIssueView READ shouldShowCreationIssueView WRITE
-                   setShouldShowCreationIssueView NOTIFY shouldShowCreationIssueViewChanged)
-    Q_PROPERTY(bool shouldShowEnableNotificationPopup READ shouldShowEnableNotificationPopup WRITE
-                   setShouldShowEnableNotificationPopup NOTIFY shouldShowEnableNotificationPopupChanged)
-    Q_PROPERTY(bool showThumbsUpToast READ showThumbsUpToast WRITE setShowThumbsUpToast NOTIFY
-                   showThumbsUpToastChanged)
+    Q_PROPERTY(bool showingRatingView READ showingRatingView NOTIFY showingRatingViewChanged)
+    Q_PROPERTY(bool shouldShowCreationIssueView READ shouldShowCreationIssueView NOTIFY
+                   shouldShowCreationIssueViewChanged)
+    Q_PROPERTY(bool shouldShowEnableNotificationPopup READ shouldShowEnableNotificationPopup NOTIFY
+                   shouldShowEnableNotificationPopupChanged)
+    Q_PROPERTY(bool showThumbsUpToast READ showThumbsUpToast NOTIFY showThumbsUpToastChanged)
     Q_PROPERTY(bool showFeedbackView READ showFeedbackView NOTIFY showFeedbackViewChanged)
     Q_PROPERTY(bool showOriginalImage READ showOriginalImage NOTIFY showOriginalImageChanged)
-    // The style strip's entries as last read: read again after every change of the
-    // screen's state, so a style list that arrives while the screen is open shows then.
+    // The style strip's entries as last read: when the screen opened, and again each time
+    // new remote values become active.
     Q_PROPERTY(QVariantList shownFilterOptions READ shownFilterOptions NOTIFY shownFilterOptionsChanged)
 
+    // What the layout shows, derived from the state above.
+    // The picture area: the photo while it is asked for or no result exists, else the result.
+    Q_PROPERTY(QVariant shownPicture READ shownPicture NOTIFY shownPictureChanged)
+    // The save button's condition.
+    Q_PROPERTY(bool hasGeneratedImage READ hasGeneratedImage NOTIFY generatedImageChanged)
+    // The feedback row's condition: a result, and no rating given for it yet.
+    Q_PROPERTY(bool showsFeedbackRow READ showsFeedbackRow NOTIFY showsFeedbackRowChanged)
+    // The rating card's and the prompt's state while they are shown; null otherwise. Each
+    // changes with its flag, whose signal it shares: while that signal is heard on closing,
+    // it still gives the leaving state, so nothing drawn reads a state that is gone.
+    Q_PROPERTY(CustomRatingView* ratingView READ ratingView NOTIFY showingRatingViewChanged)
+    Q_PROPERTY(PushNotificationPopup* notificationPopup READ notificationPopup NOTIFY
+                   shouldShowEnableNotificationPopupChanged)
+
 public:
+    // The photo is uploaded redrawn this many points high at this scale when it is at
+    // least that high.
+    static constexpr qreal uploadHeight = 1280;
+    static constexpr qreal uploadScale = 1;
+
     ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices services = ImageEditServices::live(),
                   QObject* parent = nullptr);
 
@@ -68,13 +91,23 @@ public:
     [[nodiscard]] bool showThumbsUpToast() const { return m_showThumbsUpToast; }
     [[nodiscard]] bool showFeedbackView() const { return m_showFeedbackView; }
     [[nodiscard]] bool showOriginalImage() const { return m_showOriginalImage; }
+    [[nodiscard]] QVariant shownPicture() const;
+    [[nodiscard]] bool hasGeneratedImage() const { return m_generatedImage.has_value(); }
+    [[nodiscard]] bool showsFeedbackRow() const { return m_generatedImage && m_showFeedbackView; }
+    [[nodiscard]] CustomRatingView* ratingView() const { return m_ratingView; }
+    [[nodiscard]] PushNotificationPopup* notificationPopup() const { return m_notificationPopup; }
 
-    // Written by the overlays that dismiss themselves.
+    // The overlay flags. Showing the rating card or the prompt makes a new state for it;
+    // showing the thanks toast schedules its hiding, which nothing cancels.
     void setShowAlert(bool value);
     void setShowingRatingView(bool value);
     void setShouldShowCreationIssueView(bool value);
     void setShouldShowEnableNotificationPopup(bool value);
     void setShowThumbsUpToast(bool value);
+
+    // The alert cards' dismiss actions; the texts stay.
+    Q_INVOKABLE void dismissAlert();
+    Q_INVOKABLE void dismissCreationIssueAlert();
 
     // The style strip's selection. A change to a style starts a generation with it;
     // choosing the style already selected changes nothing and starts nothing.
@@ -131,6 +164,8 @@ signals:
     void showFeedbackViewChanged();
     void showOriginalImageChanged();
     void shownFilterOptionsChanged();
+    void shownPictureChanged();
+    void showsFeedbackRowChanged();
     // The presentation that shows this screen should close.
     void dismissRequested();
 
@@ -150,9 +185,14 @@ private:
     void setShowOriginalImage(bool value);
     // Writes from other threads are moved to this object's thread, in order.
     void onOwnThread(std::function<void()> work);
-    // After the current step: reads the style list again and publishes it when it differs.
-    void scheduleFilterOptionsRefresh();
+    // Decodes a completed job's picture, a large one off the main thread, and shows it.
+    void decodeGeneratedImage(QByteArray bytes);
+    void showGeneratedImage(const Image& picture, Image::DecodeFailure failure);
+    // Reads the style list again and publishes it when it differs.
     void refreshFilterOptions();
+    template <typename State, typename Services>
+    void setOverlayShown(bool value, bool& flag, QPointer<State>& state, const Services& services,
+                         void (ImageEditView::*changed)(), void (ImageEditView::*setter)(bool));
 
     const Image m_selectedImage;
     const bool m_isJpeg;
@@ -174,5 +214,8 @@ private:
     bool m_showFeedbackView = true;
     bool m_showOriginalImage = true;
     QVariantList m_shownFilterOptions;
-    bool m_filterOptionsRefreshPending = false;
+    QPointer<CustomRatingView> m_ratingView;
+    QPointer<PushNotificationPopup> m_notificationPopup;
+    // Counts the pictures sent off to be decoded, so only the latest one is shown.
+    quint64 m_generatedImageDecodes = 0;
 };

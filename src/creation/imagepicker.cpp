@@ -1,7 +1,35 @@
 #include "imagepicker.h"
 
+#include "creation/imageeditview.h"
 #include "platform/console.h"
 #include "platform/mainqueue.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A picked photo is decoded no larger than the app will use it: the upload is drawn from
+// it at the editing screen's height, and the screen shows it at most as large as the
+// largest display, in device pixels.
+ImageDecoder::Reduction pickedPhotoReduction()
+{
+    ImageDecoder::Reduction reduction;
+    reduction.height = int(std::ceil(ImageEditView::uploadHeight * ImageEditView::uploadScale));
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const QSizeF pixels = QSizeF(screen->size()) * screen->devicePixelRatio();
+            reduction.longSide =
+                std::max(reduction.longSide, int(std::ceil(std::max(pixels.width(), pixels.height()))));
+        }
+    }
+    return reduction;
+}
+
+} // namespace
 
 ImagePicker::Coordinator::Coordinator(ImagePicker parent)
     : parent(std::move(parent))
@@ -16,6 +44,7 @@ std::unique_ptr<PhotoPicker> ImagePicker::makeUIViewController(Coordinator& coor
 {
     auto controller = std::make_unique<PhotoPicker>();
     controller->setDelegate(&coordinator);
+    controller->setReduction(pickedPhotoReduction());
     return controller;
 }
 

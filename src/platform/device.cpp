@@ -14,7 +14,26 @@ Device& Device::current()
 
 QSize Device::launchWindowSize() const
 {
-    return m_forced && m_idiom == Pad ? tabletWindowSize : phoneWindowSize;
+    return fittedWindowSize(m_forced && m_idiom == Pad ? tabletWindowSize : phoneWindowSize,
+                            m_availableScreenSize);
+}
+
+void Device::fitLaunchWindowInto(QSize availableScreenSize)
+{
+    m_availableScreenSize = availableScreenSize;
+}
+
+QSize Device::fittedWindowSize(QSize wanted, QSize available)
+{
+    if (available.isEmpty() || wanted.isEmpty())
+        return wanted;
+    const QSize room = available - windowFrameAllowance;
+    if (room.isEmpty() || (room.width() >= wanted.width() && room.height() >= wanted.height()))
+        return wanted;
+    const qreal scale =
+        std::min(qreal(room.width()) / wanted.width(), qreal(room.height()) / wanted.height());
+    // Rounding never leaves the room: each side is at most the room's, a whole number.
+    return {std::max(1, qRound(wanted.width() * scale)), std::max(1, qRound(wanted.height() * scale))};
 }
 
 void Device::setIdiom(Idiom idiom)

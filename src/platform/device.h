@@ -24,6 +24,8 @@ public:
     static constexpr int tabletShorterSide = 600;
     static constexpr QSize phoneWindowSize{390, 844};
     static constexpr QSize tabletWindowSize{820, 1180};
+    // Room kept free around the launch window for a window manager's title bar and borders.
+    static constexpr QSize windowFrameAllowance{16, 48};
 
     explicit Device(QObject* parent = nullptr);
 
@@ -32,8 +34,15 @@ public:
     [[nodiscard]] Idiom idiom() const { return m_idiom; }
     [[nodiscard]] bool isPad() const { return m_idiom == Pad; }
     [[nodiscard]] qreal screenHeight() const { return m_screenHeight; }
-    // The window size the app opens with: a tablet's when forced to pad, a phone's otherwise.
+    // The window size the app opens with: a tablet's when forced to pad, a phone's
+    // otherwise, made smaller (same proportions) when the screen is too small for it.
     [[nodiscard]] QSize launchWindowSize() const;
+    // The screen's area the launch window must fit in (without panels and taskbars), as
+    // desktop apps size their first window. Set before the window is made.
+    void fitLaunchWindowInto(QSize availableScreenSize);
+    // `wanted` scaled down, proportions kept, until it and its frame fit in `available`;
+    // unchanged when it fits already or nothing is known of the screen.
+    static QSize fittedWindowSize(QSize wanted, QSize available);
 
     // Forces the idiom (tests, `--idiom`); the window size no longer changes it.
     void setIdiom(Idiom idiom);
@@ -62,5 +71,6 @@ private:
     Idiom m_idiom = Phone;
     bool m_forced = false;
     qreal m_screenHeight = phoneWindowSize.height();
+    QSize m_availableScreenSize;
     QPointer<QWindow> m_window;
 };

@@ -1,7 +1,14 @@
 #include "image.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "imagedecoder.h"
+
+#include <QPixelFormat>
+
+#include <climits>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -11,28 +18,7 @@ QSizeF pointSizeOf(const QImage& pixels)
     return QSizeF(pixels.width() / scale, pixels.height() / scale);
 }
 
-Image decode(QImageReader& reader)
-{
-    Image::applyDecodeLimit();
-    // Orientation from EXIF is applied here, so every later step sees the upright picture.
-    reader.setAutoTransform(true);
-    QImage pixels;
-    if (!reader.read(&pixels))
-        return {};
-    pixels.setDevicePixelRatio(1.0);
-    return Image(std::move(pixels));
-}
-
 } // namespace
-
-void Image::applyDecodeLimit()
-{
-    static const bool limitRaised = [] {
-        QImageReader::setAllocationLimit(decodeLimitMegabytes);
-        return true;
-    }();
-    Q_UNUSED(limitRaised);
-}
 
 Image::Image(QImage pixels)
 {
@@ -49,19 +35,55 @@ Image::Image(QImage pixels, QSizeF pointSize)
     m_data = std::make_shared<const Data>(Data{std::move(pixels), pointSize});
 }
 
-Image Image::fromData(const QByteArray& data)
+QImage Image::allocatePixels(QSize size, QImage::Format format)
 {
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return decode(reader);
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr qint64 hugePage = 2 * 1024 * 1024;
+    const qint64 bitsPerPixel = QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 stride = (qint64(size.width()) * bitsPerPixel + 31) / 32 * 4;
+    const qint64 bytes = stride * size.height();
+    if (size.isEmpty() || bitsPerPixel == 0 || stride > INT_MAX || bytes < hugePage ||
+        bytes > Image::maximumPixels * 8)
+        return QImage(size, format);
+
+    // One huge page more than needed, so that the pixels can start on a huge-page boundary;
+    // the slack is never touched and so never backed by memory.
+    struct Mapping {
+        void* address;
+        std::size_t length;
+    };
+    const std::size_t length = std::size_t(bytes + hugePage);
+    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED)
+        return QImage(size, format);
+    auto* start = reinterpret_cast<uchar*>((reinterpret_cast<quintptr>(address) + hugePage - 1) &
+                                           ~quintptr(hugePage - 1));
+    madvise(start, std::size_t(bytes), MADV_HUGEPAGE);
+    auto* mapping = new Mapping{address, length};
+    QImage image(
+        start, size.width(), size.height(), stride, format,
+        [](void* info) {
+            auto* mapping = static_cast<Mapping*>(info);
+            munmap(mapping->address, mapping->length);
+            delete mapping;
+        },
+        mapping);
+    if (image.isNull()) {
+        munmap(address, length);
+        delete mapping;
+    }
+    return image;
+#else
+    return QImage(size, format);
+#endif
 }
 
-Image Image::fromFile(const QString& path)
+Image Image::fromData(const QByteArray& data, DecodeFailure* failure)
 {
-    QImageReader reader(path);
-    return decode(reader);
+    ImageDecoder::Result result = ImageDecoder::decode(data);
+    if (failure && result.image.isNull())
+        *failure = result.failure;
+    return result.image;
 }
 
 bool Image::isNull() const

@@ -12,27 +12,45 @@
 // devicePixelRatio). Sizes are in points. An Image is a shared, immutable handle: copies
 // are the same image, and two images are equal only when they are the same image, never
 // because their pixels match (each loaded photo is a new image).
+//
+// A large photo may be held with fewer pixels than points: decoded at a half, a quarter or
+// an eighth of its size, it keeps its full size in points and its scale says how many
+// pixels it has per point (0.25 for a quarter; each side then has its points times the
+// scale in pixels, rounded up).
 class Image {
 public:
+    // Why a picture could not be decoded.
+    enum class DecodeFailure {
+        Unreadable,  // the bytes could not be read at all
+        Incomplete,  // the data ends early or misses part of the picture
+        TooLarge,    // more pixels than maximumPixels
+        Undecodable, // not a picture, or a damaged one
+    };
+
     Image() = default;
     // Takes the pixels with their devicePixelRatio as the scale; the size in points is
     // the pixel size divided by the scale.
     explicit Image(QImage pixels);
-    // A rendered image: its size in points is the canvas it was drawn for, which may be
-    // fractional where the pixels are whole.
+    // A rendered or reduced image: its size in points is the canvas it was drawn for (or
+    // the picture's full size), which may be fractional where the pixels are whole. The
+    // scale stays the pixels' devicePixelRatio.
     Image(QImage pixels, QSizeF pointSize);
 
-    // Decodes an encoded picture with its EXIF orientation applied, at scale 1. A null
-    // image when the data cannot be decoded.
-    static Image fromData(const QByteArray& data);
-    static Image fromFile(const QString& path);
+    // Decodes an encoded picture at its full size and scale 1: EXIF orientation applied,
+    // colours converted to sRGB when a colour profile comes with it. A null image when the
+    // data cannot be decoded or the picture has more than maximumPixels; `failure` then
+    // says which. Decoding a large picture takes long: keep it off the main thread.
+    static Image fromData(const QByteArray& data, DecodeFailure* failure = nullptr);
 
-    // Qt refuses to decode more than 128 MB of pixels by default, less than a 48 MP camera
-    // photo takes (8000 × 6000 × 4 bytes). Photos up to about 250 MP are let through.
-    static constexpr int decodeLimitMegabytes = 1024;
-    // Raises Qt's image reader limit to decodeLimitMegabytes; every decoder of pictures
-    // calls it before reading.
-    static void applyDecodeLimit();
+    // The largest picture any decoder accepts, counted in the picture's full-size pixels:
+    // 1 GiB at 4 bytes a pixel, some 268 MP, more than the largest phone cameras take.
+    static constexpr qint64 maximumPixels = qint64(1) << 28;
+
+    // A picture's pixel buffer, uninitialised. Large buffers are asked of the system in
+    // huge pages where it has them (Linux): filling a fresh 4 KB page costs a page fault,
+    // and a picture of several megabytes otherwise takes thousands of them, which on
+    // virtual machines costs more than decoding it. Null when there is no memory for it.
+    static QImage allocatePixels(QSize size, QImage::Format format);
 
     [[nodiscard]] bool isNull() const;
     [[nodiscard]] QSizeF size() const; // points

@@ -6,8 +6,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QThreadPool>
 
 #include <cerrno>
@@ -104,9 +105,29 @@ std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QStrin
 
     // Written under a hidden temporary name first, then linked to its final name: link()
     // never replaces an existing file, and a crash leaves only the hidden file behind.
-    QTemporaryFile temporary(folder + QStringLiteral("/.lumivex-XXXXXX.jpg"));
-    if (!temporary.open())
-        return Result(std::in_place_index<1>, temporary.errorString());
+    // The file is created with the mode a new file of the user gets (0666 less the umask),
+    // which the final name keeps: a saved picture is an ordinary file of theirs.
+    QFile temporary;
+    QString created; // the hidden file this call made, removed again whatever happens
+    const auto removeTemporary = qScopeGuard([&created] {
+        if (!created.isEmpty())
+            QFile::remove(created);
+    });
+    const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                              QFileDevice::ReadOther | QFileDevice::WriteOther;
+    for (int attempt = 0; attempt < 10 && created.isEmpty(); ++attempt) {
+        temporary.setFileName(QStringLiteral("%1/.lumivex-%2.jpg")
+                                  .arg(folder)
+                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        if (temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly, everyone))
+            created = temporary.fileName();
+        else if (!temporary.exists())
+            return Result(std::in_place_index<1>, temporary.errorString());
+    }
+    if (created.isEmpty())
+        return Result(std::in_place_index<1>,
+                      QStringLiteral("No temporary file can be made in %1.").arg(folder));
     if (!picture.save(&temporary, "JPEG", 95) || !temporary.flush() || ::fsync(temporary.handle()) != 0) {
         const QString why = temporary.error() != QFileDevice::NoError
                                 ? temporary.errorString()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "image.h"
+#include "imagedecoder.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -34,10 +36,12 @@ public:
 };
 
 // A picked file. Its type is told by its first bytes, never by its name: PNG and JPEG by
-// their signatures; anything else conforms to neither.
+// their signatures; anything else conforms to neither. A large photo is decoded at the
+// reduced size `reduction` allows (see ImageDecoder::Reduction), keeping its full size in
+// points.
 class FileItemProvider final : public ItemProvider {
 public:
-    explicit FileItemProvider(QString path);
+    explicit FileItemProvider(QString path, ImageDecoder::Reduction reduction = {});
 
     [[nodiscard]] bool hasItemConformingToTypeIdentifier(const QString& type) const override;
     [[nodiscard]] bool canLoadImage() const override;
@@ -46,14 +50,16 @@ public:
     // The type a file's leading bytes announce: UniformType::png, UniformType::jpeg or empty.
     static QString typeOfContent(const QByteArray& leadingBytes);
 
-    // Decodes with the EXIF orientation applied, at scale 1. Unreadable, truncated or
-    // undecodable files and pictures above Image's decoding limit give no image and an
-    // error that says which.
-    static std::optional<Image> decode(const QString& path, QString* error);
+    // Decodes upright (EXIF orientation applied) and in sRGB, at scale 1 or, reduced, at
+    // the scale of the reduction. Unreadable, incomplete or undecodable files and pictures
+    // above Image::maximumPixels give no image and an error that says which.
+    static std::optional<Image> decode(const QString& path, QString* error,
+                                       ImageDecoder::Reduction reduction = {});
 
 private:
     QString m_path;
     QString m_type;
+    ImageDecoder::Reduction m_reduction;
 };
 
 // What a pick hands to the delegate: one entry per picked item.
@@ -76,6 +82,8 @@ public:
 // Tests call those directly, with no dialog.
 class PhotoPicker : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A picker is presented by the home screen.")
     Q_PROPERTY(QUrl folder READ folder CONSTANT)
     Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
 
@@ -85,6 +93,10 @@ public:
     // The delegate is not owned; it must outlive the picker or be cleared first.
     void setDelegate(PhotoPickerDelegate* delegate) { m_delegate = delegate; }
     [[nodiscard]] PhotoPickerDelegate* delegate() const { return m_delegate; }
+
+    // How far picked photos may be reduced as they are decoded; by default not at all.
+    void setReduction(ImageDecoder::Reduction reduction) { m_reduction = reduction; }
+    [[nodiscard]] ImageDecoder::Reduction reduction() const { return m_reduction; }
 
     [[nodiscard]] QUrl folder() const;
     [[nodiscard]] QStringList nameFilters() const;
@@ -105,6 +117,7 @@ signals:
 
 private:
     PhotoPickerDelegate* m_delegate = nullptr;
+    ImageDecoder::Reduction m_reduction;
     bool m_finished = false;
     bool m_dismissed = false;
 };

@@ -41,8 +41,9 @@ struct HttpsRemoteConfigTransport::Private {
     QUrl url;
     QString pin;
     int timeout = 60000;
-    // Parented to the application so it goes away with the event loop it belongs to,
-    // even when this transport outlives it.
+    // Made on first use on the main thread and deleted when the application is about to
+    // quit, while the application still exists: the manager keeps its HTTPS connections on
+    // a thread of its own, and closing them after the application is gone makes Qt warn.
     QPointer<QNetworkAccessManager> manager;
 };
 
@@ -72,8 +73,11 @@ void HttpsRemoteConfigTransport::get(std::function<void(Response)> done)
         });
         return;
     }
-    if (!d->manager)
-        d->manager = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!d->manager) {
+        QCoreApplication* app = QCoreApplication::instance();
+        d->manager = new QNetworkAccessManager(app);
+        QObject::connect(app, &QCoreApplication::aboutToQuit, d->manager, &QObject::deleteLater);
+    }
 
     QNetworkRequest request(d->url);
     request.setTransferTimeout(d->timeout);
@@ -88,13 +92,26 @@ void HttpsRemoteConfigTransport::get(std::function<void(Response)> done)
     auto pinMismatch = std::make_shared<bool>(false);
     if (!d->pin.isEmpty())
         TlsPin::enforce(reply, d->pin, [pinMismatch] { *pinMismatch = true; });
+    // The document is a handful of short texts: an answer past the cap is cut off, not
+    // held, and fails the fetch.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge](qint64 received, qint64) {
+                         if (received > maximumAnswerBytes || reply->bytesAvailable() > maximumAnswerBytes) {
+                             *tooLarge = true;
+                             reply->abort();
+                         }
+                     });
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, pinMismatch, done] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, pinMismatch, tooLarge, done] {
         reply->deleteLater();
         Response response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (*pinMismatch) {
             response.error = QStringLiteral("TLS failure: the server's key does not match the pinned key.");
+        } else if (*tooLarge || reply->bytesAvailable() > maximumAnswerBytes) {
+            response.error =
+                QStringLiteral("The remote configuration is larger than %1 bytes.").arg(maximumAnswerBytes);
         } else if (status.isValid()) {
             response.httpStatus = status.toInt();
             response.body = reply->readAll();

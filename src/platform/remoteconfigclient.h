@@ -50,6 +50,9 @@ public:
 // alone decides (for development against the local stand-in, whose key is self-signed).
 class HttpsRemoteConfigTransport final : public RemoteConfigTransport {
 public:
+    // Larger answers fail the fetch (the document is a handful of short texts).
+    static constexpr qint64 maximumAnswerBytes = 1024 * 1024;
+
     explicit HttpsRemoteConfigTransport(QUrl url, QString pinnedKeyHash = {},
                                         int timeoutMilliseconds = 60000);
     ~HttpsRemoteConfigTransport() override;

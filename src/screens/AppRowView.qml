@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // A row of the publisher's other apps: the app's icon, its name and its tagline, both
 // shown exactly as stored.
@@ -20,14 +20,14 @@ Item {
         color: rowArea.pressed ? Qt.rgba(0, 0, 0, 0.08) : Theme.clear
     }
 
-    RoundedImage {
+    PictureView {
         id: icon
 
         x: root.rowInset - 10 + 9
         anchors.verticalCenter: parent.verticalCenter
         width: 36
         height: 36
-        radius: 10
+        cornerRadius: 10
         source: ImageNames.url(root.iconName)
     }
 

@@ -1,7 +1,11 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Shapes
-import Lumivex
+import Lumivex.Components
+import Lumivex.Creation
+import Lumivex.Screens
 
 // The main screen frame: a one-column navigation stack (on tablets too) holding the
 // header with the app's name and the settings button above the home screen. The gear
@@ -9,9 +13,7 @@ import Lumivex
 Item {
     id: root
 
-    required property var view
-    // The home screen is a screen of its own; the frame shows it when the app has it.
-    readonly property url homeViewUrl: "qrc:/qt/qml/Lumivex/HomeView.qml"
+    required property ContentViewState view
     readonly property color titleColor: Qt.rgba(80 / 255, 60 / 255, 50 / 255, 1)
     readonly property color gearColor: Qt.rgba(90 / 255, 90 / 255, 90 / 255, 1)
 
@@ -40,13 +42,9 @@ Item {
         id: settingsComponent
 
         SettingsView {
-            view: settingsState
+            view: SettingsViewState {}
             // The navigation's back control clears the frame's flag, which pops the screen.
-            onBack: root.view.isSettingsViewActive = false
-
-            SettingsViewState {
-                id: settingsState
-            }
+            onBack: root.view.closeSettings()
         }
     }
 
@@ -127,26 +125,15 @@ Item {
             }
         }
 
-        Loader {
-            id: homeLoader
+        HomeView {
+            id: home
 
-            objectName: "homeLoader"
+            objectName: "homeView"
             anchors.top: header.bottom
             anchors.topMargin: Theme.spacing
             anchors.bottom: parent.bottom
             width: parent.width
-
-            Component.onCompleted: {
-                // Without a home screen in this build the frame shows the header alone.
-                let state = null;
-                try {
-                    state = Qt.createQmlObject("import Lumivex; HomeViewState {}", homeLoader, "HomeViewState");
-                } catch (error) {
-                    state = null;
-                }
-                if (state)
-                    homeLoader.setSource(root.homeViewUrl, { view: state });
-            }
+            view: HomeViewState {}
         }
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Lumivex
+import Lumivex.Components
 
 // The notice shown instead of the whole app while the service is under maintenance.
 // Static: no state and nothing to tap. The splash screen's backdrop shows through.

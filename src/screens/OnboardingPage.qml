@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // One onboarding page: a large picture, a centred title and a black button whose text
 // says "get_started" on the last step and "next" before it.
@@ -76,12 +76,12 @@ Item {
         }
     }
 
-    RoundedImage {
+    PictureView {
         objectName: "pageImage"
         width: parent.width
         height: root.imageHeight
         y: root.freeHeight / 2
-        radius: 12
+        cornerRadius: 12
         source: ImageNames.url(root.imageName)
     }
 }

@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls as Controls
-import Lumivex
+import Lumivex.Components
+import Lumivex.Screens
 
 // The two onboarding pages, swiped or stepped through with their buttons, with the page
 // dots always shown. Once the state says the onboarding is completed, the main screen
@@ -8,7 +11,7 @@ import Lumivex
 Item {
     id: root
 
-    required property var view
+    required property OnboardingViewState view
 
     objectName: "onboardingView"
 
@@ -47,40 +50,43 @@ Item {
             }
         }
 
-        Controls.PageIndicator {
+        // The page dots as the platform's page indicator draws them: 8-point dots 6 apart
+        // in a 6-point padding, the current one opaque. (The Controls' PageIndicator sets a
+        // context property on each dot, which a dot bound to this file cannot take.)
+        Row {
             id: dots
 
             objectName: "pageDots"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 12
             anchors.horizontalCenter: parent.horizontalCenter
-            count: pager.count
-            currentIndex: pager.currentIndex
-            interactive: false
+            padding: 6
+            spacing: 6
 
-            delegate: Rectangle {
-                required property int index
+            Repeater {
+                model: pager.count
 
-                implicitWidth: 8
-                implicitHeight: 8
-                radius: 4
-                color: Theme.white
-                opacity: index === dots.currentIndex ? 1.0 : 0.5
+                Rectangle {
+                    required property int index
+
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: Theme.white
+                    opacity: index === pager.currentIndex ? 1.0 : 0.5
+                }
             }
         }
     }
 
-    Loader {
-        id: contentLoader
+    Layer {
+        id: contentLayer
 
-        anchors.fill: parent
         active: root.view.onboardingCompleted
-        sourceComponent: ContentView {
-            view: contentState
 
-            ContentViewState {
-                id: contentState
-            }
+        ContentView {
+            anchors.fill: parent
+            view: ContentViewState {}
         }
     }
 

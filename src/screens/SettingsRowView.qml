@@ -1,5 +1,5 @@
 import QtQuick
-import Lumivex
+import Lumivex.Components
 
 // An action row of the settings list: the symbol in the accent colour in a 40-point
 // box, then the title (a localisation key) in the primary colour.

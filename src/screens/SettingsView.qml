@@ -1,6 +1,10 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
-import Lumivex
+import Lumivex.Platform
+import Lumivex.Components
+import Lumivex.Screens
 
 // The settings screen: a plain list of three sections (support, the publisher's other
 // apps, legal) over the peach-to-lavender backdrop, everything transparent, under a
@@ -8,7 +12,7 @@ import Lumivex
 Item {
     id: root
 
-    required property var view
+    required property SettingsViewState view
     readonly property real rowInset: 20
     // A tablet's share sheet is a popover anchored at the middle of the window.
     readonly property bool isTablet: Device.isPad
@@ -124,22 +128,20 @@ Item {
 
                             required property var modelData
                             required property int index
+                            // The row drawn for this entry: an action or another app.
+                            readonly property Item shownRow: actionRow.item ?? appRow.item
 
                             width: section.width
-                            height: rowLoader.height
+                            height: shownRow ? shownRow.height : 0
 
-                            Loader {
-                                id: rowLoader
-
-                                width: parent.width
-                                sourceComponent: section.modelData.isOtherApps ? appRow : actionRow
-                            }
-
-                            Component {
+                            Layer {
                                 id: actionRow
+
+                                active: !section.modelData.isOtherApps
 
                                 SettingsRowView {
                                     objectName: "row_" + row.modelData.action
+                                    width: row.width
                                     title: row.modelData.title
                                     iconName: row.modelData.iconName
                                     rowInset: root.rowInset
@@ -147,11 +149,14 @@ Item {
                                 }
                             }
 
-                            Component {
+                            Layer {
                                 id: appRow
+
+                                active: section.modelData.isOtherApps
 
                                 AppRowView {
                                     objectName: "appRow_" + row.index
+                                    width: row.width
                                     name: row.modelData.name
                                     iconName: row.modelData.iconName
                                     description: row.modelData.description

@@ -1,5 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import Lumivex
+import Lumivex.Components
+import Lumivex.Screens
 
 // The window's root for the whole run: the logo while the remote configuration is
 // fetched, then the screen the state's route names. A change of route drawn animated
@@ -8,7 +11,7 @@ import Lumivex
 Item {
     id: root
 
-    required property var view
+    required property SplashViewState view
     property Item routedItem: null
 
     function componentFor(route) {
@@ -104,12 +107,12 @@ Item {
                 width: parent.width
                 spacing: Theme.spacing
 
-                RoundedImage {
+                PictureView {
                     objectName: "splashIcon"
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 200
                     height: 200
-                    radius: 12
+                    cornerRadius: 12
                     source: ImageNames.url("splash_icon")
                     scale: root.view.isActive ? 1.0 : 1.1
 

@@ -7,9 +7,8 @@
 // Its one piece of state is whether the settings screen is pushed.
 class ContentView : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(bool isSettingsViewActive READ isSettingsViewActive WRITE setIsSettingsViewActive NOTIFY
-                   isSettingsViewActiveChanged)
+    QML_NAMED_ELEMENT(ContentViewState)
+    Q_PROPERTY(bool isSettingsViewActive READ isSettingsViewActive NOTIFY isSettingsViewActiveChanged)
 
 public:
     explicit ContentView(QObject* parent = nullptr)
@@ -26,7 +25,10 @@ public:
         emit isSettingsViewActiveChanged();
     }
 
+    // The gear button.
     Q_INVOKABLE void openSettings() { setIsSettingsViewActive(true); }
+    // The settings screen's back control.
+    Q_INVOKABLE void closeSettings() { setIsSettingsViewActive(false); }
 
 signals:
     void isSettingsViewActiveChanged();

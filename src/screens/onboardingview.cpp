@@ -4,8 +4,18 @@
 
 #include <QVariantMap>
 
+OnboardingServices OnboardingServices::live()
+{
+    return {.storeOnboardingComplete = [] { UserHelper::shared().setOnboardingComplete(true); }};
+}
+
 OnboardingView::OnboardingView(QObject* parent)
+    : OnboardingView(OnboardingServices::live(), parent)
+{}
+
+OnboardingView::OnboardingView(OnboardingServices services, QObject* parent)
     : QObject(parent)
+    , m_services(std::move(services))
 {}
 
 void OnboardingView::setCurrentTab(int tab)
@@ -46,7 +56,7 @@ void OnboardingView::advance()
     }
     // Stored before the main screen replaces the pages, so an app ended right now still
     // starts on the main screen next time.
-    UserHelper::shared().setOnboardingComplete(true);
+    m_services.storeOnboardingComplete();
     if (!m_onboardingCompleted) {
         m_onboardingCompleted = true;
         emit onboardingCompletedChanged();

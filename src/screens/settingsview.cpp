@@ -1,8 +1,6 @@
 #include "settingsview.h"
 
 #include "components/localization.h"
-#include "platform/analytics.h"
-#include "platform/appconfig.h"
 #include "platform/bundleinfo.h"
 #include "platform/sharesheet.h"
 #include "platform/urlopener.h"
@@ -16,9 +14,8 @@ namespace {
 
 const QString kSupportSubject = QStringLiteral("AI Lumivex - Support Request");
 
-QList<AppInfo> otherApps()
+QList<AppInfo> otherApps(const QString& host)
 {
-    const QString host = AppConfig::hasCurrent() ? AppConfig::current().storeWebHost : QString();
     auto storeLink = [&host](const char* listing) {
         return QStringLiteral("https://%1/us/app/id%2").arg(host, QLatin1String(listing));
     };
@@ -37,9 +34,32 @@ QList<AppInfo> otherApps()
 
 } // namespace
 
+SettingsServices SettingsServices::live()
+{
+    return {
+        .records = ScreenRecords::live(),
+        .openUrl = [](const QUrl& url) { UrlOpener::shared().open(url); },
+        .presentShareSheet =
+            [](const QString& text, bool asPopover, QPointF anchor) {
+                return ShareSheet::shared().present(text, asPopover, anchor);
+            },
+        .config = []() -> const AppConfig& {
+            static const AppConfig none;
+            return AppConfig::hasCurrent() ? AppConfig::current() : none;
+        },
+        .deviceId = [] { return UUIDHelper().getUniqueDeviceIdentifier(); },
+        .pushToken = [] { return UserHelper::shared().pushToken(); },
+    };
+}
+
 SettingsView::SettingsView(QObject* parent)
+    : SettingsView(SettingsServices::live(), parent)
+{}
+
+SettingsView::SettingsView(SettingsServices services, QObject* parent)
     : QObject(parent)
-    , m_myApps(otherApps())
+    , m_services(std::move(services))
+    , m_myApps(otherApps(m_services.config().storeWebHost))
 {}
 
 QList<SettingsView::Section> SettingsView::sectionList()
@@ -88,28 +108,28 @@ QVariantList SettingsView::sectionsForQml() const
     return list;
 }
 
-QString SettingsView::storePageLink()
+QString SettingsView::storePageLink() const
 {
-    const AppConfig& config = AppConfig::current();
+    const AppConfig& config = m_services.config();
     return QStringLiteral("https://%1/us/app/id%2").arg(config.storeWebHost, config.appStoreId);
 }
 
-QString SettingsView::writeReviewLink()
+QString SettingsView::writeReviewLink() const
 {
-    const AppConfig& config = AppConfig::current();
+    const AppConfig& config = m_services.config();
     return QStringLiteral("itms-apps://%1/app/id%2?mt=8&action=write-review")
         .arg(config.storeAppHost, config.appStoreId);
 }
 
-QString SettingsView::privacyPolicyLink()
+QString SettingsView::privacyPolicyLink() const
 {
-    return QStringLiteral("https://%1/docs/lumivex/privacy_policy").arg(AppConfig::current().documentsHost);
+    return QStringLiteral("https://%1/docs/lumivex/privacy_policy").arg(m_services.config().documentsHost);
 }
 
-QString SettingsView::termsLink()
+QString SettingsView::termsLink() const
 {
     return QStringLiteral("https://%1/docs/lumivex/terms_and_conditions")
-        .arg(AppConfig::current().documentsHost);
+        .arg(m_services.config().documentsHost);
 }
 
 void SettingsView::perform(const QString& action)
@@ -128,14 +148,14 @@ void SettingsView::perform(const QString& action)
 
 void SettingsView::logEventAndOpenURL(const QString& event, const QString& link)
 {
-    Analytics::shared().logEvent(event);
+    m_services.records.analytics().logEvent(event);
     if (const auto url = urlFromString(link))
-        UrlOpener::shared().open(*url);
+        m_services.openUrl(*url);
 }
 
 void SettingsView::shareApp()
 {
-    Analytics::shared().logEvent(QStringLiteral("share_app_click"));
+    m_services.records.analytics().logEvent(QStringLiteral("share_app_click"));
     if (const auto url = urlFromString(storePageLink()))
         presentShareSheet(*url);
 }
@@ -144,7 +164,7 @@ void SettingsView::presentShareSheet(const QUrl& storePage)
 {
     const QString text =
         Localization::text(QStringLiteral("share_text"), {storePage.toString(QUrl::FullyEncoded)});
-    ShareSheet::shared().present(text, m_isTablet, m_windowCentre);
+    m_services.presentShareSheet(text, m_isTablet, m_windowCentre);
 }
 
 void SettingsView::rateApp()
@@ -171,8 +191,8 @@ void SettingsView::openOtherApp(int index)
 void SettingsView::openOtherApp(const AppInfo& app)
 {
     if (const auto url = urlFromString(app.url))
-        UrlOpener::shared().open(*url);
-    Analytics::shared().logEvent(app.eventName + QStringLiteral("_app_click"));
+        m_services.openUrl(*url);
+    m_services.records.analytics().logEvent(app.eventName + QStringLiteral("_app_click"));
 }
 
 std::optional<QString> SettingsView::currentRegion()
@@ -212,18 +232,17 @@ QString SettingsView::percentEncodeQuery(const QString& text)
     return encoded;
 }
 
-QString SettingsView::supportMailLink()
+QString SettingsView::supportMailLink() const
 {
-    const QString deviceId = UUIDHelper().getUniqueDeviceIdentifier();
-    const QString pushToken = UserHelper::shared().pushToken();
-    const QString body = supportMailBody(deviceId, pushToken, BundleInfo::systemVersion(),
-                                         BundleInfo::shortVersion(), currentRegion());
-    return QStringLiteral("mailto:") + AppConfig::current().supportEmail + QStringLiteral("?subject=") +
+    const QString body =
+        supportMailBody(m_services.deviceId(), m_services.pushToken(), BundleInfo::systemVersion(),
+                        BundleInfo::shortVersion(), currentRegion());
+    return QStringLiteral("mailto:") + m_services.config().supportEmail + QStringLiteral("?subject=") +
            percentEncodeQuery(kSupportSubject) + QStringLiteral("&body=") + percentEncodeQuery(body);
 }
 
 void SettingsView::composeSupportMail()
 {
     if (const auto url = urlFromString(supportMailLink()))
-        UrlOpener::shared().open(*url);
+        m_services.openUrl(*url);
 }

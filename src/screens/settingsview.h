@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/appconfig.h"
 #include "screens/appinfo.h"
+#include "services/screenrecords.h"
 
 #include <QList>
 #include <QObject>
@@ -9,18 +11,38 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
+
+// What the settings screen needs from the rest of the app; `live()` uses the shared
+// instances, tests pass doubles.
+struct SettingsServices {
+    ScreenRecords records;
+    // Hands a link to the system.
+    std::function<void(const QUrl&)> openUrl;
+    // Shows the share sheet with `text`; false when there is no window to show it in.
+    std::function<bool(const QString& text, bool asPopover, QPointF anchor)> presentShareSheet;
+    // The configuration file the links are made from (an empty one when none is loaded).
+    std::function<const AppConfig&()> config;
+    // The device identifier and the push registration token of the support mail.
+    std::function<QString()> deviceId;
+    std::function<QString()> pushToken;
+
+    static SettingsServices live();
+};
 
 // The settings screen: a menu of actions in three sections (support, the publisher's
 // other apps, legal). It keeps no setting of its own; SettingsView.qml draws it.
 class SettingsView : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(SettingsViewState)
     Q_PROPERTY(QVariantList myApps READ myAppsForQml CONSTANT)
     Q_PROPERTY(QVariantList sections READ sectionsForQml CONSTANT)
 
 public:
+    // The live app's services; this is how QML makes one.
     explicit SettingsView(QObject* parent = nullptr);
+    explicit SettingsView(SettingsServices services, QObject* parent = nullptr);
 
     [[nodiscard]] const QList<AppInfo>& myApps() const { return m_myApps; }
 
@@ -51,11 +73,11 @@ public:
     void logEventAndOpenURL(const QString& event, const QString& link);
 
     // The links, from the configuration.
-    static QString storePageLink();
-    static QString writeReviewLink();
-    static QString privacyPolicyLink();
-    static QString termsLink();
-    static QString supportMailLink();
+    [[nodiscard]] QString storePageLink() const;
+    [[nodiscard]] QString writeReviewLink() const;
+    [[nodiscard]] QString privacyPolicyLink() const;
+    [[nodiscard]] QString termsLink() const;
+    [[nodiscard]] QString supportMailLink() const;
 
     // The support mail's body lines; `region` empty when the locale has none.
     static QString supportMailBody(const QString& deviceId, const QString& pushToken,
@@ -74,6 +96,7 @@ private:
     [[nodiscard]] QVariantList myAppsForQml() const;
     [[nodiscard]] QVariantList sectionsForQml() const;
 
+    SettingsServices m_services;
     QList<AppInfo> m_myApps;
     QPointF m_windowCentre;
     bool m_isTablet = false;

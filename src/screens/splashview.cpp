@@ -1,19 +1,13 @@
 #include "splashview.h"
 
-#include "platform/analytics.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
 #include "platform/trackingauthorization.h"
-#include "platform/userdefaults.h"
+#include "services/appkeys.h"
 #include "services/remoteconfigmanager.h"
 #include "services/userhelper.h"
 
 #include <QPointer>
-
-namespace {
-const QString kShowMaintenanceMode = QStringLiteral("show_maintenance_mode");
-const QString kAppOpenCount = QStringLiteral("appOpenCount");
-} // namespace
 
 SplashServices SplashServices::live()
 {
@@ -32,6 +26,7 @@ SplashServices SplashServices::live()
             center->setBadgeNumber(number);
     };
     services.isOnboardingComplete = [] { return UserHelper::shared().isOnboardingComplete(); };
+    services.records = ScreenRecords::live();
     return services;
 }
 
@@ -110,7 +105,7 @@ void SplashView::setShowMaintenanceView(bool value, bool animated)
 
 bool SplashView::maintenanceFlag() const
 {
-    return m_services.remoteFlag(kShowMaintenanceMode);
+    return m_services.remoteFlag(RemoteKey::showMaintenanceMode);
 }
 
 void SplashView::onLaunchAppear()
@@ -121,8 +116,8 @@ void SplashView::onLaunchAppear()
             self->applyLaunchConfig();
     });
     m_services.requestTrackingAuthorization(&SplashView::printTrackingAuthorizationStatus);
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setInteger(defaults.integer(kAppOpenCount) + 1, kAppOpenCount);
+    UserDefaults& defaults = m_services.records.defaults();
+    defaults.setInteger(defaults.integer(DefaultsKey::appOpenCount) + 1, DefaultsKey::appOpenCount);
 }
 
 void SplashView::applyLaunchConfig()
@@ -130,7 +125,7 @@ void SplashView::applyLaunchConfig()
     decide([this] {
         if (maintenanceFlag()) {
             setShowMaintenanceView(true, false);
-            Analytics::shared().logEvent(QStringLiteral("maintenance_screen_shown"));
+            m_services.records.analytics().logEvent(QStringLiteral("maintenance_screen_shown"));
             return;
         }
         setIsActive(true, true);
@@ -159,7 +154,7 @@ void SplashView::reapplyLaunchConfig()
     decide([this] {
         if (maintenanceFlag()) {
             setIsActive(false, false);
-            Analytics::shared().logEvent(QStringLiteral("maintenance_screen_shown"));
+            m_services.records.analytics().logEvent(QStringLiteral("maintenance_screen_shown"));
             setShowMaintenanceView(true, true);
             return;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/screenrecords.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -17,6 +19,7 @@ struct SplashServices {
     std::function<void(std::function<void(int status)>)> requestTrackingAuthorization;
     std::function<void(int)> setBadgeNumber;
     std::function<bool()> isOnboardingComplete;
+    ScreenRecords records;
 
     static SplashServices live();
 };
@@ -26,7 +29,8 @@ struct SplashServices {
 // completed, then the main screen frame). SplashView.qml draws it.
 class SplashView : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(SplashViewState)
+    QML_UNCREATABLE("The app makes the one splash screen of the run.")
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
     Q_PROPERTY(bool showMaintenanceView READ showMaintenanceView NOTIFY showMaintenanceViewChanged)
     // "logo", "maintenance", "onboarding" or "content".

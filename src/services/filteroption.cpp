@@ -11,6 +11,12 @@ QJsonObject FilterOption::toJson() const
             {QStringLiteral("image_name"), imageName}};
 }
 
+bool FilterOption::isSameStyle(const FilterOption& other) const
+{
+    return name.normalized(QString::NormalizationForm_C) ==
+           other.name.normalized(QString::NormalizationForm_C);
+}
+
 std::optional<QList<FilterOption>> FilterOption::decodeList(const QByteArray& json, QString* error)
 {
     auto fail = [error](const QString& why) {

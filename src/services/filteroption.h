@@ -21,7 +21,12 @@ public:
     qint64 mode = 0;   // JSON "mode"
     QString imageName; // JSON "image_name"
 
+    // Every field, texts exactly: whether choosing this style is a change of selection.
     bool operator==(const FilterOption&) const = default;
+
+    // Whether the two are the same style of the strip: their names are the same text under
+    // Unicode canonical equivalence. Mode and thumbnail play no part.
+    [[nodiscard]] bool isSameStyle(const FilterOption& other) const;
 
     // {"name", "mode", "image_name"}.
     [[nodiscard]] QJsonObject toJson() const;

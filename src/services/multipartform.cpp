@@ -106,6 +106,11 @@ QString EncodedForm::filePath() const
     return m_file ? m_file->fileName() : QString();
 }
 
+int EncodedForm::fileHandle() const
+{
+    return m_file ? m_file->handle() : -1;
+}
+
 QIODevice* EncodedForm::device()
 {
     if (m_file)

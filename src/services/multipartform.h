@@ -58,6 +58,9 @@ public:
     [[nodiscard]] QString filePath() const;                         // empty when in memory
     [[nodiscard]] const QByteArray& data() const { return m_data; } // empty when in a file
     [[nodiscard]] qint64 size() const { return m_size; }
+    // The open file's descriptor (-1 when in memory), for reading with pread from any
+    // one thread while nothing else uses the file.
+    [[nodiscard]] int fileHandle() const;
     // The body as a device for the network layer, positioned at the start.
     [[nodiscard]] QIODevice* device();
 

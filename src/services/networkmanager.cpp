@@ -1,6 +1,5 @@
 #include "networkmanager.h"
 
-#include "contentdecoding.h"
 #include "cryptohelper.h"
 #include "userhelper.h"
 #include "uuidhelper.h"
@@ -8,21 +7,14 @@
 #include "platform/analytics.h"
 #include "platform/bundleinfo.h"
 #include "platform/mainqueue.h"
+#include "platform/tlspin.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
-#include <QTimer>
 
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
+#include <algorithm>
 
 namespace {
 
@@ -54,25 +46,42 @@ NetworkError trustFailure(const QString& reason)
                    QStringLiteral("Server trust evaluation failed due to reason: ") + reason);
 }
 
-// Qt reports answers with status 4xx/5xx as errors of these kinds; they are answers,
-// judged by their status, not transport failures. Besides the content and server ranges,
-// Qt files 400 and 418 as an invalid protocol operation and 407 as a proxy login.
-bool isAnswerError(QNetworkReply::NetworkError error)
+// A locale name as the platform writes it ("de_CH.UTF-8", "sr_RS@latin", "zh-Hant-TW")
+// in BCP 47 form without codeset or modifier ("de-CH"); empty for C and POSIX.
+QString languageTag(QString name)
 {
-    const int code = static_cast<int>(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
-           error == QNetworkReply::ProtocolInvalidOperationError ||
-           error == QNetworkReply::ProxyAuthenticationRequiredError;
+    for (const QChar end : {QLatin1Char('.'), QLatin1Char('@')}) {
+        const qsizetype at = name.indexOf(end);
+        if (at >= 0)
+            name.truncate(at);
+    }
+    name.replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX"))
+        return {};
+    return name;
 }
 
-} // namespace
+// The user's locale as the platform names it: the one the app set, else LC_ALL,
+// LC_MESSAGES, LANG (the order the C library and Qt read them in). Not QLocale's own
+// name, which fills in a guessed region ("en" becomes "en_US").
+QString currentLocaleName()
+{
+    const QLocale current;
+    if (current != QLocale::system())
+        return current.name();
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QStringLiteral("C");
+}
 
-struct NetworkManager::Exchange {
-    JobCompletion completion;
-    std::unique_ptr<EncodedForm> body;   // kept until the answer arrives; removes its file
-    std::optional<NetworkError> refusal; // set when the connection was cut on purpose
-    bool timedOut = false;
-};
+// Characters that may stand in a path segment as they are (RFC 3986 pchar besides the
+// unreserved ones, which are never encoded).
+const QByteArray segmentCharacters = QByteArrayLiteral("!$&'()*+,;=:@");
+
+} // namespace
 
 NetworkManager& NetworkManager::shared()
 {
@@ -84,21 +93,11 @@ NetworkManager& NetworkManager::shared()
 
 NetworkManager::NetworkManager(AppConfig config)
     : m_config(std::move(config))
-    , m_session(new QNetworkAccessManager)
-{
-    const QString pin = m_config.pinnedKeyHash;
-    // The one evaluator, for the service host: the pin alone decides; the host name and
-    // the certificate chain are not looked at.
-    m_evaluator.evaluationClosure = [pin](const QSslCertificate& leaf, const QString&) {
-        return matchesPinnedKey(leaf, pin);
-    };
-    m_session->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-    m_session->setStrictTransportSecurityEnabled(false);
-}
+{}
 
 NetworkManager::~NetworkManager()
 {
-    delete m_session;
+    *m_alive = false;
 }
 
 QUrl NetworkManager::generateUrl() const
@@ -122,7 +121,7 @@ std::optional<QUrl> NetworkManager::jobStatusUrl(const QString& jobId) const
         if (c.isSurrogate())
             return std::nullopt; // no UTF-8 form
     }
-    const QByteArray segment = QUrl::toPercentEncoding(jobId);
+    const QByteArray segment = QUrl::toPercentEncoding(jobId, segmentCharacters);
     const QUrl url(m_config.serviceBaseUrl.toString(QUrl::FullyEncoded) + QStringLiteral("/generate/") +
                        QString::fromLatin1(segment),
                    QUrl::StrictMode);
@@ -131,9 +130,28 @@ std::optional<QUrl> NetworkManager::jobStatusUrl(const QString& jobId) const
     return url;
 }
 
+QStringList NetworkManager::preferredLanguages()
+{
+    const QLocale current;
+    QStringList names;
+    if (current != QLocale::system()) {
+        names.append(current.name());
+    } else {
+        const QString chosen = qEnvironmentVariable("LANGUAGE");
+        names = chosen.isEmpty() ? QStringList{currentLocaleName()} : chosen.split(QLatin1Char(':'));
+    }
+    QStringList languages;
+    for (const QString& name : names) {
+        const QString tag = languageTag(name);
+        if (!tag.isEmpty() && !languages.contains(tag))
+            languages.append(tag);
+    }
+    return languages;
+}
+
 QByteArray NetworkManager::acceptLanguage()
 {
-    return acceptLanguage(QLocale().uiLanguages());
+    return acceptLanguage(preferredLanguages());
 }
 
 QByteArray NetworkManager::acceptLanguage(const QStringList& preferredLanguages)
@@ -176,11 +194,23 @@ QByteArray NetworkManager::userAgent()
 
 QByteArray NetworkManager::countryCode()
 {
-    const QLocale locale;
-    if (locale.territory() == QLocale::AnyTerritory)
-        return QByteArrayLiteral("Unknown");
-    const QString code = QLocale::territoryToCode(locale.territory());
-    return code.isEmpty() ? QByteArrayLiteral("Unknown") : code.toUtf8();
+    return countryCode(currentLocaleName());
+}
+
+QByteArray NetworkManager::countryCode(const QString& localeName)
+{
+    // language[-Script][-REGION]: the region is two letters or three digits.
+    const QStringList subtags = languageTag(localeName).split(QLatin1Char('-'));
+    for (qsizetype i = 1; i < subtags.size() && i <= 2; ++i) {
+        const QString& subtag = subtags[i];
+        const bool letters = subtag.size() == 2 && subtag[0].isLetter() && subtag[1].isLetter();
+        const bool digits = subtag.size() == 3 && std::all_of(subtag.begin(), subtag.end(), [](QChar c) {
+                                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                            });
+        if (letters || digits)
+            return subtag.toUpper().toLatin1();
+    }
+    return QByteArrayLiteral("Unknown");
 }
 
 QList<QPair<QByteArray, QByteArray>> NetworkManager::sessionHeaders()
@@ -209,29 +239,13 @@ QList<QPair<QByteArray, QByteArray>> NetworkManager::identityHeaders(bool forJob
     return headers;
 }
 
-QNetworkRequest NetworkManager::makeRequest(const QUrl& url, bool forJobStatus) const
+SessionRequest NetworkManager::makeRequest(const QUrl& url, bool forJobStatus) const
 {
-    QNetworkRequest request(url);
-    for (const auto& [name, value] : identityHeaders(forJobStatus))
-        request.setRawHeader(name, value);
-    // Setting Accept-Encoding ourselves also keeps Qt from decompressing on its own: the
-    // answer's bytes reach us as sent, and we decode them.
-    for (const auto& [name, value] : sessionHeaders())
-        request.setRawHeader(name, value);
-    // The pin alone decides whom we talk to; the chain and host name are not checked.
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
-    // Every connection makes a full handshake, so the key checked is the one the server
-    // proves it holds now, never one remembered from an earlier session.
-    ssl.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
-    ssl.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
-    ssl.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
-    request.setSslConfiguration(ssl);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    SessionRequest request;
+    request.method = forJobStatus ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
+    request.url = url;
+    request.headers = identityHeaders(forJobStatus) + sessionHeaders();
+    request.idleTimeout = forJobStatus ? m_statusTimeout : m_uploadTimeout;
     return request;
 }
 
@@ -252,28 +266,26 @@ void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, qin
         return;
     // The token is read with the other identity values, before the signature is made.
     const QString pushToken = UserHelper::shared().pushToken();
-    QNetworkRequest request = makeRequest(url, false);
+    SessionRequest request = makeRequest(url, false);
 
     MultipartForm form;
     appendGenerateForm(form, isJpeg, imageData, pushToken, mode);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType());
+    request.headers.append({QByteArrayLiteral("Content-Type"), form.contentType()});
 
-    auto exchange = std::make_shared<Exchange>();
-    exchange->completion = std::move(completion);
     QString error;
-    exchange->body = EncodedForm::make(form, m_fileThreshold, &error);
-    if (!exchange->body) {
+    std::unique_ptr<EncodedForm> body = EncodedForm::make(form, m_fileThreshold, &error);
+    if (!body) {
         // Nothing can be sent; the caller still hears of it once, as for any failed request.
         const JobResult result =
             transportFailure(QStringLiteral("The upload could not be prepared: ") + error);
         MainQueue::async(
-            [result, completion = exchange->completion] { handleJobResponse(result, completion); });
+            [result, completion = std::move(completion)] { handleJobResponse(result, completion); });
         return;
     }
     if (m_formObserver)
-        m_formObserver(*exchange->body);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, exchange->body->size());
-    send(std::move(request), "POST", std::move(exchange));
+        m_formObserver(*body);
+    request.body = std::move(body);
+    send(std::move(request), std::move(completion));
 }
 
 void NetworkManager::checkJobStatus(const QString& jobId, JobCompletion completion)
@@ -281,108 +293,65 @@ void NetworkManager::checkJobStatus(const QString& jobId, JobCompletion completi
     const std::optional<QUrl> url = jobStatusUrl(jobId);
     if (!url)
         return;
-    auto exchange = std::make_shared<Exchange>();
-    exchange->completion = std::move(completion);
-    send(makeRequest(*url, true), "GET", std::move(exchange));
+    send(makeRequest(*url, true), std::move(completion));
 }
 
-void NetworkManager::send(QNetworkRequest request, const QByteArray& method,
-                          std::shared_ptr<Exchange> exchange)
+void NetworkManager::send(SessionRequest request, JobCompletion completion)
 {
-    const QString serviceHost = m_config.serviceBaseUrl.host();
-    QNetworkReply* reply = nullptr;
-    if (method == "GET") {
-        reply = m_session->get(request);
-    } else if (exchange->body->isInFile()) {
-        reply = m_session->post(request, exchange->body->device());
-    } else {
-        reply = m_session->post(request, exchange->body->data());
-    }
-
-    // Qt reports the finished handshake before it writes any byte of the request, so a
-    // server with another key receives nothing.
-    QObject::connect(
-        reply, &QNetworkReply::encrypted, reply, [reply, exchange, evaluator = m_evaluator, serviceHost] {
-            const QSslCertificate leaf = reply->sslConfiguration().peerCertificate();
-            if (evaluator.evaluate(leaf, serviceHost))
-                return;
-            exchange->refusal = trustFailure(QStringLiteral("Custom trust evaluation failed with error: ") +
-                                             pinErrorDescription);
-            reply->abort();
-        });
-    // Only the service host has an evaluator; a redirect anywhere else is refused.
-    QObject::connect(
-        reply, &QNetworkReply::redirected, reply, [reply, exchange, serviceHost](const QUrl& target) {
-            if (target.scheme() == QLatin1String("https") &&
-                target.host().compare(serviceHost, Qt::CaseInsensitive) == 0) {
-                emit reply->redirectAllowed();
-                return;
-            }
-            exchange->refusal = trustFailure(QStringLiteral("No trust evaluator exists for host ") +
-                                             (target.host().isEmpty() ? target.toString() : target.host()) +
-                                             QStringLiteral("."));
-            reply->abort();
-        });
-    // An idle time-out, as the platform's URL loading has: every byte that moves restarts it.
-    auto* idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    idle->setInterval(method == "GET" ? m_statusTimeout : m_uploadTimeout);
-    QObject::connect(idle, &QTimer::timeout, reply, [reply, exchange] {
-        if (reply->isFinished())
-            return;
-        exchange->timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
-    QObject::connect(reply, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
-    idle->start();
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, exchange] {
-        JobResult result = [&]() -> JobResult {
-            if (exchange->refusal)
-                return *exchange->refusal;
-            if (exchange->timedOut)
-                return transportFailure(QStringLiteral("The request timed out."));
-            const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!isAnswerError(reply->error()) || !statusAttribute.isValid())
-                return transportFailure(reply->errorString());
-            const int status = statusAttribute.toInt();
-            if (status < 200 || status > 299)
-                return failure(NetworkError::Kind::RejectedStatus,
-                               QStringLiteral("Response status code was unacceptable: %1.").arg(status),
-                               status);
-            const QByteArray raw = reply->readAll();
-            const QByteArray coding = reply->rawHeader("Content-Encoding");
-            const std::optional<QByteArray> body = raw.isEmpty() ? raw : ContentDecoding::decode(raw, coding);
-            if (!body)
-                return transportFailure(
-                    QStringLiteral("The answer's content (encoded as \"%1\") could not be decoded.")
-                        .arg(QString::fromLatin1(coding)));
-            if (body->isEmpty()) {
-                if (status == 204 || status == 205)
-                    return failure(
-                        NetworkError::Kind::EmptyBody,
-                        QStringLiteral("Empty response could not be serialized to type: JobResponse."),
-                        status);
-                return failure(
-                    NetworkError::Kind::EmptyBody,
-                    QStringLiteral("Response could not be serialized, input data was nil or zero length."),
-                    status);
-            }
-            auto decoded = JobResponse::decode(*body);
-            if (auto* error = std::get_if<JobResponse::DecodingError>(&decoded))
-                return failure(NetworkError::Kind::Decoding,
-                               QStringLiteral("Response could not be decoded because of error:\n") +
-                                   error->description,
-                               status);
-            return std::get<JobResponse>(decoded);
-        }();
-        exchange->body.reset(); // the temporary file goes as soon as the answer is in
-        // Always on a later turn of the main loop, never inside the caller's call.
-        MainQueue::async([result = std::move(result), completion = exchange->completion] {
+    if (!m_session)
+        m_session = std::make_unique<PinnedSession>(m_config.serviceBaseUrl.host(), m_config.pinnedKeyHash);
+    // The body is let go on the main thread, where it was made, once the answer is in:
+    // an upload's temporary file is gone before the completion runs.
+    std::shared_ptr<EncodedForm> body = request.body;
+    std::weak_ptr<bool> alive = m_alive;
+    m_session->start(std::move(request), [alive, body, completion = std::move(completion)](
+                                             const SessionResponse& response) mutable {
+        // Checking the status and decoding the record happen here, off the main thread.
+        JobResult result = jobResult(response);
+        MainQueue::async([alive, body = std::move(body), result = std::move(result),
+                          completion = std::move(completion)]() mutable {
+            body.reset();
+            const auto client = alive.lock();
+            if (!client || !*client)
+                return; // the client is gone, and its requests with it
             handleJobResponse(result, completion);
         });
-        reply->deleteLater();
     });
+}
+
+JobResult NetworkManager::jobResult(const SessionResponse& response)
+{
+    switch (response.failure) {
+    case SessionResponse::Failure::PinMismatch:
+        return trustFailure(QStringLiteral("Custom trust evaluation failed with error: ") +
+                            pinErrorDescription);
+    case SessionResponse::Failure::UntrustedRedirect:
+        return trustFailure(response.reason);
+    case SessionResponse::Failure::Transport:
+    case SessionResponse::Failure::Content:
+        return transportFailure(response.reason);
+    case SessionResponse::Failure::None:
+        break;
+    }
+    const int status = response.statusCode;
+    if (status < 200 || status > 299)
+        return failure(NetworkError::Kind::RejectedStatus,
+                       QStringLiteral("Response status code was unacceptable: %1.").arg(status), status);
+    if (response.body.isEmpty()) {
+        if (status == 204 || status == 205)
+            return failure(NetworkError::Kind::EmptyBody,
+                           QStringLiteral("Empty response could not be serialized to type: JobResponse."),
+                           status);
+        return failure(NetworkError::Kind::EmptyBody,
+                       QStringLiteral("Response could not be serialized, input data was nil or zero length."),
+                       status);
+    }
+    auto decoded = JobResponse::decode(response.body);
+    if (auto* error = std::get_if<JobResponse::DecodingError>(&decoded))
+        return failure(
+            NetworkError::Kind::Decoding,
+            QStringLiteral("Response could not be decoded because of error:\n") + error->description, status);
+    return std::get<JobResponse>(std::move(decoded));
 }
 
 void NetworkManager::handleJobResponse(const JobResult& result, const JobCompletion& completion)
@@ -399,37 +368,8 @@ void NetworkManager::handleJobResponse(const JobResult& result, const JobComplet
     Analytics::shared().logEvent(QStringLiteral("generate_success"));
 }
 
-QString NetworkManager::publicKeyHash(const QSslCertificate& certificate)
-{
-    if (certificate.isNull())
-        return QString();
-    const QByteArray der = certificate.toDer();
-    const auto* cursor = reinterpret_cast<const unsigned char*>(der.constData());
-    X509* x509 = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
-    if (!x509)
-        return QString();
-    QString hash;
-    EVP_PKEY* key = X509_get0_pubkey(x509); // owned by the certificate
-    const int type = key ? EVP_PKEY_get_base_id(key) : EVP_PKEY_NONE;
-    if (type == EVP_PKEY_EC) {
-        // The point as the service's own key tools write it: uncompressed.
-        EVP_PKEY_set_utf8_string_param(key, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT,
-                                       OSSL_PKEY_EC_POINT_CONVERSION_FORMAT_UNCOMPRESSED);
-    }
-    unsigned char* representation = nullptr;
-    const int length =
-        (type == EVP_PKEY_RSA || type == EVP_PKEY_EC) ? i2d_PublicKey(key, &representation) : -1;
-    if (length > 0) {
-        const QByteArray bytes(reinterpret_cast<const char*>(representation), length);
-        hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toBase64());
-    }
-    OPENSSL_free(representation);
-    X509_free(x509);
-    return hash;
-}
-
 bool NetworkManager::matchesPinnedKey(const QSslCertificate& leaf, const QString& pinnedHash)
 {
-    const QString hash = publicKeyHash(leaf);
+    const QString hash = TlsPin::publicKeyHash(leaf);
     return !hash.isEmpty() && hash == pinnedHash;
 }

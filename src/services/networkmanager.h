@@ -2,6 +2,7 @@
 
 #include "jobresponse.h"
 #include "multipartform.h"
+#include "pinnedsession.h"
 #include "platform/appconfig.h"
 
 #include <QByteArray>
@@ -17,10 +18,6 @@
 #include <functional>
 #include <optional>
 #include <variant>
-
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
 
 // Why a service request failed. Callers look at `kind` (and `statusCode` for a rejected
 // status); `description` is the text that goes into the "generate_fail" event.
@@ -45,19 +42,10 @@ struct NetworkError {
 using JobResult = std::variant<JobResponse, NetworkError>;
 using JobCompletion = std::function<void(const JobResult&)>;
 
-// Decides whether a server may be trusted, from its leaf certificate and host name.
-struct CustomPublicKeyTrustEvaluator {
-    std::function<bool(const QSslCertificate& leaf, const QString& host)> evaluationClosure;
-
-    [[nodiscard]] bool evaluate(const QSslCertificate& leaf, const QString& host) const
-    {
-        return evaluationClosure && evaluationClosure(leaf, host);
-    }
-};
-
 // The client of the generation service: the upload of a picture and the job status,
-// signed, over a connection pinned to the service's key. Lives on the main thread; every
-// completion runs there exactly once, on a later turn of the event loop.
+// signed, over a connection pinned to the service's key (see PinnedSession). Lives on the
+// main thread; every completion runs there exactly once, on a later turn of the event
+// loop. Answers are checked and decoded on the session's worker thread.
 class NetworkManager {
 public:
     // The shared instance, built from AppConfig::current() on first use and kept for the
@@ -84,11 +72,9 @@ public:
     // runs, a success ("generate_success") after it.
     static void handleJobResponse(const JobResult& result, const JobCompletion& completion);
 
-    // True when the key of `leaf` hashes to `pinnedHash` (see publicKeyHash).
+    // True when the key of `leaf` hashes to `pinnedHash` (TlsPin::publicKeyHash: PKCS #1
+    // for RSA, the uncompressed X9.63 point for EC).
     static bool matchesPinnedKey(const QSslCertificate& leaf, const QString& pinnedHash);
-    // Base64 of SHA-256 over the key's external representation: PKCS #1 RSAPublicKey DER
-    // for RSA, the uncompressed X9.63 point for EC. Empty when there is no usable key.
-    static QString publicKeyHash(const QSslCertificate& certificate);
 
     // The address of the job-status request, or nothing when the id cannot form one.
     [[nodiscard]] std::optional<QUrl> jobStatusUrl(const QString& jobId) const;
@@ -98,12 +84,20 @@ public:
     // job status), and the session's default headers.
     [[nodiscard]] QList<QPair<QByteArray, QByteArray>> identityHeaders(bool forJobStatus) const;
     static QList<QPair<QByteArray, QByteArray>> sessionHeaders();
-    static QByteArray acceptLanguage(); // from the default locale's languages
+    static QByteArray acceptLanguage(); // from the user's own preferred languages
     static QByteArray acceptLanguage(const QStringList& preferredLanguages);
     static QByteArray userAgent();
+    // The region of the user's locale ("CH"), "Unknown" when its name gives none.
     static QByteArray countryCode();
-    // A request to `url` with every header, TLS and redirect setting of the session.
-    [[nodiscard]] QNetworkRequest makeRequest(const QUrl& url, bool forJobStatus) const;
+    static QByteArray countryCode(const QString& localeName); // "de_CH.UTF-8", "en", "C"
+    // The languages the user asked for, in order, as BCP 47 tags: the ones the app set,
+    // else the LANGUAGE list, else the locale's own; none derived from them.
+    static QStringList preferredLanguages();
+    // A request to `url` with every header the session sends, in order.
+    [[nodiscard]] SessionRequest makeRequest(const QUrl& url, bool forJobStatus) const;
+    // What a request's outcome means for the caller: status validation first, then the
+    // body's decoding as a job record.
+    static JobResult jobResult(const SessionResponse& response);
 
     // Time-outs: how long a request may go without any byte moving before it fails. The
     // job status sets 60 seconds; the upload has the session's default, also 60 seconds.
@@ -119,12 +113,12 @@ public:
     [[nodiscard]] const AppConfig& config() const { return m_config; }
 
 private:
-    struct Exchange;
-    void send(QNetworkRequest request, const QByteArray& method, std::shared_ptr<Exchange> exchange);
+    void send(SessionRequest request, JobCompletion completion);
 
     AppConfig m_config;
-    CustomPublicKeyTrustEvaluator m_evaluator;
-    QNetworkAccessManager* m_session; // owned
+    std::unique_ptr<PinnedSession> m_session; // made on the first request
+    // Outcomes queued for the main thread find it gone when this client was destroyed.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::chrono::milliseconds m_statusTimeout{60'000};
     std::chrono::milliseconds m_uploadTimeout{60'000};
     qint64 m_fileThreshold = MultipartForm::encodingMemoryThreshold;

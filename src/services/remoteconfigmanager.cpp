@@ -61,8 +61,10 @@ void RemoteConfigManager::handleFetchResult(const std::optional<QString>& error,
     }
     Console::print(QStringLiteral("Got the value from Remote Config!"));
     // Late values are still activated, so the next reading sees them.
-    if (const auto alive = manager.lock())
+    if (const auto alive = manager.lock()) {
         alive->manager->remoteConfig.activate();
+        emit alive->manager->valuesActivated();
+    }
     if (*done)
         return;
     timeoutItem.cancel();
@@ -72,7 +74,7 @@ void RemoteConfigManager::handleFetchResult(const std::optional<QString>& error,
 
 QList<FilterOption> RemoteConfigManager::filterOptions() const
 {
-    const QByteArray bytes = remoteConfig.value(filterOptionsKey).dataValue();
+    const QByteArray bytes = remoteConfig.value(RemoteKey::filterOptions).dataValue();
     QString error;
     if (auto options = FilterOption::decodeList(bytes, &error))
         return *options;
@@ -82,10 +84,10 @@ QList<FilterOption> RemoteConfigManager::filterOptions() const
 
 qint64 RemoteConfigManager::appRatingShowFrequency() const
 {
-    const QString text = remoteConfig.value(appRatingShowFrequencyKey).stringValue();
+    const QString text = remoteConfig.value(RemoteKey::appRatingShowFrequency).stringValue();
     if (text.isEmpty())
-        return defaultAppRatingShowFrequency;
-    return parseDecimalInteger(text).value_or(defaultAppRatingShowFrequency);
+        return RemoteDefault::appRatingShowFrequency;
+    return parseDecimalInteger(text).value_or(RemoteDefault::appRatingShowFrequency);
 }
 
 std::optional<qint64> RemoteConfigManager::parseDecimalInteger(QStringView text)

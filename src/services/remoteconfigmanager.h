@@ -1,9 +1,11 @@
 #pragma once
 
+#include "appkeys.h"
 #include "filteroption.h"
 #include "platform/remoteconfigclient.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -14,25 +16,16 @@ class DispatchWorkItem;
 // The app's one wrapper of the remote-configuration client: a fetch that never keeps the
 // splash screen waiting longer than the fallback delay, and typed readings of the style
 // list and the rating frequency. Boolean switches are read from `remoteConfig` directly.
-// Everything here runs on the main thread.
-class RemoteConfigManager {
+// Everything here runs on the main thread. Readers of the typed values follow
+// `valuesActivated` to read them again.
+class RemoteConfigManager : public QObject {
+    Q_OBJECT
 public:
-    // The remote keys of the app; every value is a text on the remote side.
-    static inline const QString showMaintenanceModeKey = QStringLiteral("show_maintenance_mode");
-    static inline const QString filterOptionsKey = QStringLiteral("filter_options");
-    static inline const QString appRatingShowFrequencyKey = QStringLiteral("app_rating_show_frequency");
-    static inline const QString shouldShowAppRatingPopupKey = QStringLiteral("should_show_app_rating_popup");
-    static inline const QString showCreationIssueViewKey = QStringLiteral("show_creation_issue_view");
-
-    static constexpr qint64 defaultAppRatingShowFrequency = 20;
-
     // Created on first use over the shared client, kept until the process ends.
     static RemoteConfigManager& shared();
 
     explicit RemoteConfigManager(RemoteConfigClient& client, double fetchTimeoutSeconds = 8.0);
-    ~RemoteConfigManager();
-    RemoteConfigManager(const RemoteConfigManager&) = delete;
-    RemoteConfigManager& operator=(const RemoteConfigManager&) = delete;
+    ~RemoteConfigManager() override;
 
     // Fetches fresh values and asks for their activation. `completion` runs exactly once,
     // on the main thread: true when the fetch succeeded within the fallback delay, false
@@ -50,6 +43,10 @@ public:
     static std::optional<qint64> parseDecimalInteger(QStringView text);
 
     RemoteConfigClient& remoteConfig;
+
+signals:
+    // Fetched values were activated: every value may read differently from now on.
+    void valuesActivated();
 
 private:
     struct Liveness {

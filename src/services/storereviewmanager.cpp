@@ -1,5 +1,6 @@
 #include "storereviewmanager.h"
 
+#include "appkeys.h"
 #include "platform/bundleinfo.h"
 #include "platform/calendar.h"
 #include "platform/mainqueue.h"
@@ -28,7 +29,7 @@ QString StoreReviewManager::currentAppVersion() const
 
 QDateTime StoreReviewManager::lastReviewPromptDate() const
 {
-    if (const auto stored = UserDefaults::standard().date(lastDateReviewPromptedKey))
+    if (const auto stored = UserDefaults::standard().date(DefaultsKey::lastDateReviewPrompted))
         return *stored;
     return Calendar::adding(now(), -(minimumDaysSinceLastReview + 1));
 }
@@ -36,7 +37,7 @@ QDateTime StoreReviewManager::lastReviewPromptDate() const
 bool StoreReviewManager::shouldRequestReview() const
 {
     const QString version = currentAppVersion();
-    const auto lastVersion = UserDefaults::standard().string(lastVersionPromptedForReviewKey);
+    const auto lastVersion = UserDefaults::standard().string(DefaultsKey::lastVersionPromptedForReview);
     const bool newVersion = !lastVersion || *lastVersion != version;
 
     const QDateTime lastDate = lastReviewPromptDate();
@@ -62,6 +63,6 @@ void StoreReviewManager::presentReviewPrompt(const QString& appVersion) const
         return;
     storeReview.requestReview();
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.setString(appVersion, lastVersionPromptedForReviewKey);
-    defaults.setDate(now(), lastDateReviewPromptedKey);
+    defaults.setString(appVersion, DefaultsKey::lastVersionPromptedForReview);
+    defaults.setDate(now(), DefaultsKey::lastDateReviewPrompted);
 }

@@ -12,10 +12,6 @@ class StoreReview;
 // the pacing lives in the user defaults.
 class StoreReviewManager {
 public:
-    static inline const QString lastVersionPromptedForReviewKey =
-        QStringLiteral("lastVersionPromptedForReviewKey");
-    static inline const QString lastDateReviewPromptedKey = QStringLiteral("lastDateReviewPromptedKey");
-
     // What the pacing depends on; the defaults are the running app's.
     struct Environment {
         StoreReview* storeReview = nullptr;  // nullptr: the shared facility

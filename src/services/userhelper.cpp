@@ -1,5 +1,6 @@
 #include "userhelper.h"
 
+#include "appkeys.h"
 #include "platform/userdefaults.h"
 
 UserHelper& UserHelper::shared()
@@ -20,21 +21,21 @@ UserDefaults& UserHelper::userDefaults() const
 
 QString UserHelper::pushToken() const
 {
-    const KeychainReadResult stored = keychain.get(fcmTokenKey);
+    const KeychainReadResult stored = keychain.get(KeychainKey::fcmToken);
     return stored.isFound() ? stored.value : QString();
 }
 
 void UserHelper::setPushToken(const QString& token)
 {
-    (void)keychain.set(token, fcmTokenKey);
+    (void)keychain.set(token, KeychainKey::fcmToken);
 }
 
 bool UserHelper::isOnboardingComplete() const
 {
-    return userDefaults().boolean(isOnboardingCompleteKey);
+    return userDefaults().boolean(DefaultsKey::isOnboardingComplete);
 }
 
 void UserHelper::setOnboardingComplete(bool complete)
 {
-    userDefaults().setBool(complete, isOnboardingCompleteKey);
+    userDefaults().setBool(complete, DefaultsKey::isOnboardingComplete);
 }

@@ -22,10 +22,6 @@ public:
     [[nodiscard]] bool isOnboardingComplete() const;
     void setOnboardingComplete(bool complete);
 
-    const QString fcmTokenKey = QStringLiteral("FCMToken");
-    const QString userIdKey = QStringLiteral("userID"); // declared, unused
-    const QString isOnboardingCompleteKey = QStringLiteral("isOnboardingComplete");
-
 private:
     UserHelper();
     [[nodiscard]] UserDefaults& userDefaults() const;

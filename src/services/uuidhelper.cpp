@@ -1,5 +1,6 @@
 #include "uuidhelper.h"
 
+#include "appkeys.h"
 #include "userhelper.h"
 
 #include <QUuid>
@@ -15,11 +16,11 @@ QString UUIDHelper::newUuidText()
 
 QString UUIDHelper::getUniqueDeviceIdentifier()
 {
-    const KeychainReadResult stored = keychain.get(uniqueDeviceIdentifier);
+    const KeychainReadResult stored = keychain.get(KeychainKey::uniqueDeviceIdentifier);
     if (stored.isFound())
         return stored.value; // an empty stored text is a value too
     const QString fresh = newUuidText();
-    if (!keychain.set(fresh, uniqueDeviceIdentifier).ok)
+    if (!keychain.set(fresh, KeychainKey::uniqueDeviceIdentifier).ok)
         return QString();
     return fresh;
 }

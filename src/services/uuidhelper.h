@@ -21,7 +21,4 @@ public:
 
 private:
     KeychainStore keychain;
-    const QString uniqueDeviceIdentifier = QStringLiteral("uniqueDeviceIdentifier");
-    const QString uniqueUserIdentifier =
-        QStringLiteral("uniqueUserIdentifier"); // declared by the service, unused
 };

@@ -4,11 +4,11 @@
 // notice across returns to the foreground, and the platform's own dialogs. Each step
 // leaves a picture in <build>/screenshots/app_<step>_<phone|tablet>.png.
 //
-// The generation road (home → picker → style → result → save) runs through the
-// screens' states where the build has no drawing of a screen yet.
+// The generation road (home → picker → style → result → save) runs on the drawn home and
+// editing screens; the desktop's file dialog is answered through the picker's state.
 
 #include "app/lumivexapp.h"
-#include "app/qmlregistration.h"
+#include "app/qmlsetup.h"
 #include "creation/homeview.h"
 #include "creation/imageeditview.h"
 #include "platform/applifecycle.h"
@@ -25,11 +25,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QQmlExtensionPlugin>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
 
 using QuickItems::find;
 using QuickItems::tap;
@@ -120,7 +118,6 @@ private slots:
         m_opener = RecordingUrlOpener::install();
         m_console = std::make_unique<ConsoleCapture>();
         prepareLumivexLook();
-        registerLumivexTypes();
 
         DesktopLaunchServices::Options options;
         options.extraAuthorities = StoreLookupClient::certificatesFromFile(m_service.stateFolder() +
@@ -288,21 +285,22 @@ private slots:
         QCOMPARE(m_app->alerts().title(), QStringLiteral("Update Available"));
         QCOMPARE(m_app->alerts().buttons(), (QStringList{"Update", "Next time", "Skip this version"}));
         shoot("update");
-        QVERIFY(tap(find(window(), "alertButton1")));
+        // "Update" hands the store page to the platform's link opener.
+        m_opener->opened.clear();
+        QVERIFY(tap(find(window(), "alertButton0")));
         QVERIFY(!m_app->alerts().isPresented());
+        QCOMPARE(m_opener->opened, QList<QUrl>{QUrl("https://apps.example.com/app/id1000000001")});
     }
 
     // The road of one generation on the main frame: pick → style → result → save.
     void generationRoadEndsInASavedPicture()
     {
-        QQuickItem* home = find(window(), "homeLoader");
-        QVERIFY(home);
-        auto* homeItem = home->property("item").value<QQuickItem*>();
-        if (!homeItem)
-            QSKIP("This build has no home screen yet; the generation road is tested here once it has.");
+        QQuickItem* homeItem = find(window(), "homeView");
+        QVERIFY(homeItem);
         auto* homeState = qobject_cast<HomeView*>(homeItem->property("view").value<QObject*>());
         QVERIFY(homeState);
         shoot("home");
+        m_console->clear();
 
         // Pick: the upload button presents the picker; the test answers the desktop's
         // file dialog with a photo.
@@ -315,33 +313,39 @@ private slots:
         homeState->picker()->finishPicking(QUrl::fromLocalFile(photoPath));
         QTRY_VERIFY_WITH_TIMEOUT(homeState->editView(), kTimeout);
         ImageEditView* edit = homeState->editView();
-        // The editing screen's drawing may not be part of this build yet: pictures of it
-        // only when it is on screen.
-        auto editDrawn = [this] {
-            QQuickItem* cover = find(window(), "editScreen");
-            return cover && cover->property("item").value<QQuickItem*>();
-        };
-        if (editDrawn())
-            shoot("edit");
+        // The editing screen is drawn over the whole window, for this state.
+        QQuickItem* cover = find(window(), "editScreen");
+        QVERIFY(cover);
+        auto* editItem = cover->property("item").value<QQuickItem*>();
+        QVERIFY(editItem);
+        QCOMPARE(editItem->property("view").value<QObject*>(), edit);
+        QCOMPARE(editItem->size(), QSizeF(window()->size()));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "tile_Anime"), kTimeout);
+        shoot("edit");
 
-        // Style: a generation runs against the stand-in and ends with its picture.
-        edit->selectFilter(QVariant::fromValue(FilterOption{"Anime", 1, "anime"}));
-        QTRY_VERIFY_WITH_TIMEOUT(edit->property("generatedImage").isValid(), 30'000);
+        // Style: a tap on a tile runs a generation against the stand-in, which ends with
+        // its picture on the screen.
+        QVERIFY(tap(find(window(), "tile_Anime")));
+        QTRY_VERIFY_WITH_TIMEOUT(edit->generatedImage().has_value(), 30'000);
         QVERIFY(!edit->showAlert());
-        if (editDrawn())
-            shoot("result");
+        QCOMPARE(edit->selectedFilter(), FilterOption::builtInList().first());
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "feedbackRow"), kTimeout);
+        shoot("result");
 
         // Save: the first save asks for the Pictures folder in the app's own dialog.
         edit->saveGeneratedImage();
         QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
         // The question shows above the editing screen's cover over the window.
-        QQuickItem* cover = QuickItems::find(window()->contentItem(), "editScreen");
-        QVERIFY(cover);
         QVERIFY(find(window(), "systemAlertView")->z() > cover->z());
         shoot("photo_permission");
         answerAlerts(1, 1);
         const QDir saved(m_home.filePath("Pictures/Lumivex"));
         QTRY_COMPARE_WITH_TIMEOUT(saved.entryList({"*.jpg"}, QDir::Files).size(), 1, kTimeout);
+
+        // The remote configuration has no style list: the editing screen read it (and said
+        // it could not) once, when it opened, however often its state changed since.
+        QCOMPARE(m_console->lines().filter(QRegularExpression("^Failed to decode filter_options: ")).size(),
+                 1);
     }
 };
 

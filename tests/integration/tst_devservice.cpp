@@ -167,6 +167,11 @@ void TestDevService::identityChecks_data()
     QTest::newRow("other platform") << "platform" << 401 << "Unknown platform.";
     QTest::newRow("form parts out of order")
         << "form" << 400 << "Expected the parts image, push_token, mode, output_format.";
+    // The app sends 64-bit style numbers.
+    QTest::newRow("mode past 32 bits") << "mode 4294967296" << 200 << "";
+    QTest::newRow("largest 64-bit mode") << "mode 9223372036854775807" << 200 << "";
+    QTest::newRow("smallest 64-bit mode") << "mode -9223372036854775808" << 200 << "";
+    QTest::newRow("mode past 64 bits") << "mode 9223372036854775808" << 400 << "mode is not a number.";
 }
 
 void TestDevService::identityChecks()
@@ -200,6 +205,11 @@ void TestDevService::identityChecks()
     if (fault == QLatin1String("form")) {
         form.append("3", "mode");
         form.append("\xff\xd8", "image", "image.jpg", "image/jpeg");
+    } else if (fault.startsWith(QLatin1String("mode "))) {
+        form.append("\xff\xd8", "image", "image.jpg", "image/jpeg");
+        form.append({}, "push_token");
+        form.append(fault.mid(5).toLatin1(), "mode");
+        form.append("jpeg", "output_format");
     } else {
         NetworkManager::appendGenerateForm(form, true, "\xff\xd8", QString(), 3);
     }

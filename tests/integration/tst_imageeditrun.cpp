@@ -45,6 +45,9 @@ private:
     ImageEditServices services()
     {
         ImageEditServices s;
+        s.records = ScreenRecords::live();
+        s.ratingCard = CustomRatingServices::live();
+        s.notificationPopup = PushNotificationPopupServices::live();
         s.useGenerationClient(*m_network);
         s.remoteFlag = [](const QString&) { return false; };
         s.appRatingShowFrequency = [] { return qint64(20); };

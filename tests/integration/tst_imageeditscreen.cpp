@@ -1,19 +1,16 @@
 // The editing screen as a user meets it: a style tapped on the drawn screen runs a
 // generation against the local stand-in service, and the result is drawn.
-#include "app/qmlregistration.h"
 #include "creation/imageeditview.h"
 #include "support/devservice.h"
 #include "support/imageeditharness.h"
+#include "support/screenview.h"
 #include "support/testsupport.h"
 
 #include <QDeadlineTimer>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
 
 namespace {
 
@@ -44,6 +41,9 @@ private:
     ImageEditServices services()
     {
         ImageEditServices s;
+        s.records = ScreenRecords::live();
+        s.ratingCard = CustomRatingServices::live();
+        s.notificationPopup = PushNotificationPopupServices::live();
         s.useGenerationClient(*m_manager);
         s.remoteFlag = [](const QString&) { return false; };
         s.repollDelaySeconds = 0.05;
@@ -53,8 +53,7 @@ private:
 private slots:
     void initTestCase()
     {
-        prepareLumivexLook();
-        registerLumivexTypes();
+        ScreenView::prepare();
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
     }
 
@@ -78,16 +77,9 @@ private slots:
     void tappedStyleRunsAGenerationAndShowsTheResult()
     {
         ImageEditView view(Image(ImageEditHarness::fixturePhoto()), true, services());
-        QQuickView window;
-        window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        window.setResizeMode(QQuickView::SizeRootObjectToView);
-        window.resize(390, 844);
-        window.setInitialProperties(
-            {{QStringLiteral("view"), QVariant::fromValue(static_cast<QObject*>(&view))}});
-        window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/ImageEditView.qml")));
-        QCOMPARE(window.status(), QQuickView::Ready);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ScreenView screen("ImageEditView", {{QStringLiteral("view"), QVariant::fromValue<QObject*>(&view)}});
+        QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
+        QQuickView& window = screen.window();
 
         const FilterOption style = FilterOption::builtInList().at(1);
         QQuickItem* tile = findItem(window.rootObject(), QStringLiteral("tile_") + style.name);

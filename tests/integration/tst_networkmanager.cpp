@@ -486,7 +486,7 @@ void TestNetworkManager::reservedCharactersInJobId_data()
     QTest::newRow("slash") << "a/b"
                            << "/api/lumivex/v1/generate/a%2Fb";
     QTest::newRow("query") << "j?admin=1"
-                           << "/api/lumivex/v1/generate/j%3Fadmin%3D1";
+                           << "/api/lumivex/v1/generate/j%3Fadmin=1";
     QTest::newRow("fragment") << "j#x"
                               << "/api/lumivex/v1/generate/j%23x";
     QTest::newRow("climbs up") << "../../remote-config"

@@ -74,6 +74,9 @@ void TestRemoteConfigHttps::serverAnswersAreCheckedOverTls_data()
     QTest::newRow("server error") << 503 << QByteArray("{}") << "HTTP status 503";
     QTest::newRow("bad JSON") << 200 << QByteArray("{oops") << "not valid JSON";
     QTest::newRow("an array") << 200 << QByteArray("[]") << "not a JSON object";
+    QTest::newRow("a valid document past 1 MiB")
+        << 200 << "{\"a\": \"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}"
+        << "larger than 1048576 bytes";
 }
 
 void TestRemoteConfigHttps::serverAnswersAreCheckedOverTls()

@@ -1,15 +1,25 @@
-// Runs the Qt Quick tests of tests/qml against the app's own QML module, with the same
-// fonts, string table and registered types as the app.
-#include "app/qmlregistration.h"
+// Runs the Qt Quick tests of tests/qml against the app's own QML modules, with the same
+// fonts and string table as the app, and the test module LumivexTest (the editing screen's
+// harness, styles made as the app makes them).
+#include "app/qmlsetup.h"
+#include "services/filteroption.h"
 #include "support/imageeditharness.h"
 #include "support/testsupport.h"
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QtQuickTest>
 
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
+// `Styles.make(name, mode, imageName)`: a FilterOption, as the style list hands them out.
+class TestStyles : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static QVariant make(const QString& name, qint64 mode, const QString& imageName)
+    {
+        return QVariant::fromValue(FilterOption{name, mode, imageName});
+    }
+};
 
 class LumivexTestSetup : public QObject {
     Q_OBJECT
@@ -17,12 +27,13 @@ public slots:
     void applicationAvailable()
     {
         prepareLumivexLook();
-        registerLumivexTypes();
         ImageEditHarness::registerType();
         // Screens made from QML reach the shared generation client, which reads the
         // configuration when it is made, and log analytics events: recorded, not written.
         TestConfig::install();
         RecordingAnalytics::install();
+        qmlRegisterSingletonType<TestStyles>("LumivexTest", 1, 0, "Styles",
+                                             [](QQmlEngine*, QJSEngine*) { return new TestStyles; });
     }
 
     void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

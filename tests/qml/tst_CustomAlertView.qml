@@ -26,7 +26,7 @@ Item {
     SignalSpy {
         id: dismissSpy
 
-        signalName: "dismiss"
+        signalName: "dismissed"
     }
 
     TestCase {
@@ -49,7 +49,7 @@ Item {
             const alert = createTemporaryObject(alertComponent, screen, properties || {});
             verify(alert);
             dismissSpy.target = alert;
-            alert.dismiss.connect(() => presenter.showAlert = false);
+            alert.dismissed.connect(() => presenter.showAlert = false);
             return alert;
         }
 

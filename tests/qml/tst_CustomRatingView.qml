@@ -32,12 +32,20 @@ Item {
         name: "CustomRatingView"
         when: windowShown
 
+        // The screen goes before the state it draws, which the harness deletes.
+        function cleanup() {
+            if (screen)
+                screen.destroy();
+            screen = null;
+            harness = null;
+        }
+
         function init() {
             Device.idiom = Device.Phone;
             harness = createTemporaryObject(harnessComponent, window);
             screen = createTemporaryObject(screenComponent, window, { view: harness.view });
             harness.clearEvents();
-            harness.view.showingRatingView = true;
+            harness.raiseRatingCard();
             waitForRendering(screen);
         }
 
@@ -53,7 +61,7 @@ Item {
         }
 
         function test_opensWithFiveStars() {
-            compare(card().ratingState.rating, 5);
+            compare(card().view.rating, 5);
             const stars = findChild(card(), "stars");
             compare(stars.shownRating, 5);
         }
@@ -121,9 +129,9 @@ Item {
             tapStar(1);
             mouseClick(findChild(card(), "submitButton"));
             mouseClick(findChild(card(), "notNowButton"));
-            harness.view.showingRatingView = true;
-            compare(card().ratingState.rating, 5);
-            verify(card().ratingState.submitTappedBefore);
+            harness.raiseRatingCard();
+            compare(card().view.rating, 5);
+            verify(card().view.submitTappedBefore);
         }
     }
 }

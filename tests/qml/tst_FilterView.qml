@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Lumivex
+import LumivexTest
 
 Item {
     id: window
@@ -33,11 +34,11 @@ Item {
         when: windowShown
 
         readonly property var entries: [
-            { name: "Anime", mode: 1, imageName: "anime" },
-            { name: "Cyberpunk", mode: 5, imageName: "cyberpunk" },
-            { name: "Café", mode: 7, imageName: "no_such_thumbnail" },
-            { name: "A caption much longer than ninety points", mode: 9, imageName: "ghibli" },
-            { name: "Ghibli", mode: 3, imageName: "ghibli" }
+            Styles.make("Anime", 1, "anime"),
+            Styles.make("Cyberpunk", 5, "cyberpunk"),
+            Styles.make("Café", 7, "no_such_thumbnail"),
+            Styles.make("A caption much longer than ninety points", 9, "ghibli"),
+            Styles.make("Ghibli", 3, "ghibli")
         ]
 
         function init() {
@@ -107,9 +108,9 @@ Item {
 
         function test_selectionByName_data() {
             return [
-                { tag: "other mode and thumbnail", selected: { name: "Ghibli", mode: 99, imageName: "x" }, marked: 4 },
-                { tag: "name not in the list", selected: { name: "Sketch", mode: 1, imageName: "anime" }, marked: -1 },
-                { tag: "canonically equal name", selected: { name: "Cafe\u0301", mode: 7, imageName: "x" }, marked: 2 },
+                { tag: "other mode and thumbnail", selected: Styles.make("Ghibli", 99, "x"), marked: 4 },
+                { tag: "name not in the list", selected: Styles.make("Sketch", 1, "anime"), marked: -1 },
+                { tag: "canonically equal name", selected: Styles.make("Cafe\u0301", 7, "x"), marked: 2 },
                 { tag: "no selection", selected: null, marked: -1 }
             ];
         }

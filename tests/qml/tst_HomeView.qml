@@ -64,10 +64,10 @@ Item {
             fuzzyCompare(home.sheetOffset, 253.2, 0.001);
 
             // Centred in the screen, then moved down by the offset: it rests on the bottom.
-            const sheetHolder = home.infoSheet.parent;
-            fuzzyCompare(sheetHolder.height, 337.6, 0.001);
-            fuzzyCompare(sheetHolder.width, 390, 0.001);
-            tryVerify(() => Math.abs(sheetHolder.y - (844 - 337.6) / 2 - 253.2) < 0.01, 3000);
+            const sheet = home.infoSheet;
+            fuzzyCompare(sheet.height, 337.6, 0.001);
+            fuzzyCompare(sheet.width, 390, 0.001);
+            tryVerify(() => Math.abs(sheet.y - (844 - 337.6) / 2 - 253.2) < 0.01, 3000);
             fuzzyCompare(home.infoSheet.height, 337.6, 0.001);
             verify(home.infoSheet.card.height < 337.6);
             fuzzyCompare(home.infoSheet.card.mapToItem(home, 0, home.infoSheet.card.height).y, 844, 0.01);

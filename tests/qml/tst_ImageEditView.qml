@@ -40,7 +40,10 @@ Item {
             waitForRendering(screen);
         }
 
+        // The screen goes before the state it draws, which the harness deletes.
         function cleanup() {
+            if (screen)
+                screen.destroy();
             screen = null;
             harness = null;
         }
@@ -60,7 +63,7 @@ Item {
             harness.generateWithStyle(0);
             tryCompare(harness, "statusRequestCount", 1);
             harness.completeJob();
-            tryVerify(() => screen.hasResult);
+            tryVerify(() => harness.view.hasGeneratedImage);
             tryCompare(harness.view, "isLoading", false);
             waitForRendering(screen);
         }
@@ -95,7 +98,7 @@ Item {
                 mouseClick(child("picture"), 50, 50);
             if (data.dislike) {
                 mouseClick(child("thumbsDownButton"));
-                harness.view.showAlert = false;
+                harness.view.dismissAlert();
             }
             waitForRendering(screen);
             compare(harness.view.showOriginalImage, data.showOriginal);
@@ -157,9 +160,9 @@ Item {
             harness.failUpload();                    // general alert, loading ends
             tryCompare(harness.view, "showAlert", true);
             harness.view.selectFilter(harness.view.filterOptions()[2]);   // loading again
-            harness.view.showThumbsUpToast = true;
-            harness.view.shouldShowEnableNotificationPopup = true;
-            harness.view.showingRatingView = true;
+            harness.raiseThumbsUpToast();
+            harness.raiseNotificationPopup();
+            harness.raiseRatingCard();
             const fromTop = ["ratingLayer", "promptLayer", "loadingLayer", "toastLayer", "creationIssueLayer", "alertLayer", "mainColumn", "backdrop"];
             for (const name of fromTop)
                 verify(child(name).visible, name);
@@ -173,7 +176,7 @@ Item {
             harness.generateWithStyle(0);
             harness.failUpload();
             tryCompare(harness.view, "showAlert", true);
-            harness.view.shouldShowCreationIssueView = true;
+            harness.raiseCreationIssue();
             const issueCard = layerNamed("creationIssueLayer").item;
             mouseClick(findChild(issueCard, "okButton"));
             verify(!layerNamed("creationIssueLayer").active);
@@ -210,18 +213,17 @@ Item {
             screen.destroy();
             wait(0);
             harness.reset();
-            const shown = createTemporaryObject(screenComponent, window, { view: harness.view });
+            screen = createTemporaryObject(screenComponent, window, { view: harness.view });
             verify(harness.view.showingRatingView);
-            verify(findChild(shown, "ratingLayer").active);
+            verify(child("ratingLayer").active);
             compare(harness.integerDefault("appOpenCount"), 0);
         }
 
-        function test_aStyleListThatArrivesLaterShowsAtTheNextStateChange() {
+        function test_aStyleListThatArrivesLaterShowsWhenTheRemoteValuesChange() {
             const tiles = child("filterView").tiles;
             const before = tiles.count;
             harness.setFilterNames(["Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta"]);
             verify(before !== 7);
-            harness.view.shouldShowCreationIssueView = true;
             tryCompare(tiles, "count", 7);
             compare(tiles.itemAt(0).label, "Alpha");
         }

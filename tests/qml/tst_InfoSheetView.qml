@@ -23,8 +23,8 @@ Item {
             y: screen.height * 0.6
             titleKey: "securing_data_title"
             subtitleKey: "securing_data_description"
-            flagOwner: presenter
-            flagName: "showBottomSheet"
+            // The presenter's state closes the sheet when it asks.
+            onDismissed: presenter.showBottomSheet = false
         }
     }
 
@@ -163,11 +163,20 @@ Item {
             compare(presenter.showBottomSheet, false);
         }
 
-        function test_sheetAlwaysWritesFalse() {
+        function test_everyDismissalAsks() {
             const sheet = makeSheet();
-            presenter.showBottomSheet = false;
+            const spy = createTemporaryObject(spyComponent, screen, { target: sheet });
             sheet.dismiss();
-            compare(presenter.showBottomSheet, false);
+            sheet.dismiss();
+            compare(spy.count, 2);
+        }
+    }
+
+    Component {
+        id: spyComponent
+
+        SignalSpy {
+            signalName: "dismissed"
         }
     }
 }

@@ -30,11 +30,19 @@ Item {
         name: "PushNotificationPopup"
         when: windowShown
 
+        // The screen goes before the state it draws, which the harness deletes.
+        function cleanup() {
+            if (screen)
+                screen.destroy();
+            screen = null;
+            harness = null;
+        }
+
         function init() {
             harness = createTemporaryObject(harnessComponent, window);
             screen = createTemporaryObject(screenComponent, window, { view: harness.view });
             harness.clearEvents();
-            harness.view.shouldShowEnableNotificationPopup = true;
+            harness.raiseNotificationPopup();
             waitForRendering(screen);
         }
 

@@ -17,8 +17,11 @@ Item {
     Component {
         id: starsComponent
 
+        // As the rating card uses it: bound to the owner's rating, which it writes back
+        // when the finger is lifted.
         StarRatingView {
-            ratingOwner: owner
+            rating: owner.rating
+            onDidFinishTouching: finished => owner.rating = finished
         }
     }
 

@@ -19,20 +19,7 @@ Item {
 
         ToastView {
             anchors.fill: parent
-            flagOwner: presenter
-            flagName: "showThumbsUpToast"
-            message: "thumbs_up_message"
-            hideDelay: 0.2
-        }
-    }
-
-    Component {
-        id: defaultToastComponent
-
-        ToastView {
-            anchors.fill: parent
-            flagOwner: presenter
-            flagName: "showThumbsUpToast"
+            isVisible: presenter.showThumbsUpToast
             message: "thumbs_up_message"
         }
     }
@@ -45,47 +32,37 @@ Item {
             presenter.showThumbsUpToast = true;
         }
 
-        function test_hidesItselfAfterTheDelay() {
+        function test_showsAtOnceAndSlidesAwayWhenHidden() {
             const toast = createTemporaryObject(toastComponent, screen);
             verify(toast.card.visible);
+            verify(toast.shown);
             compare(toast.card.y + toast.card.height, screen.height);
-            tryCompare(presenter, "showThumbsUpToast", false, 5000);
+            presenter.showThumbsUpToast = false;
+            // On its way to the top edge, then gone.
+            verify(toast.shown);
             tryCompare(toast.card, "visible", false, 5000);
+            verify(!toast.shown);
+            compare(toast.card.y, -toast.card.height);
         }
 
-        function test_theDelayIsFourSecondsByDefault() {
-            const toast = createTemporaryObject(defaultToastComponent, screen);
-            compare(toast.hideDelay, 4.0);
-        }
-
-        function test_anEarlierHideEndsANewToastEarly() {
-            const first = createTemporaryObject(toastComponent, screen, { hideDelay: 0.3 });
-            first.destroy();
-            wait(0);
-            presenter.showThumbsUpToast = true;
-            createTemporaryObject(toastComponent, screen, { hideDelay: 60 });
-            tryCompare(presenter, "showThumbsUpToast", false, 5000);
-        }
-
-        function test_builtHiddenDrawsNothingAndStillHides() {
+        function test_builtHiddenDrawsNothing() {
             presenter.showThumbsUpToast = false;
             const toast = createTemporaryObject(toastComponent, screen);
             compare(toast.card.visible, false);
-            // The hide writes false again without harm; a true written meanwhile is cleared.
-            presenter.showThumbsUpToast = true;
-            tryCompare(presenter, "showThumbsUpToast", false, 5000);
+            verify(!toast.shown);
         }
 
         function test_layout_data() {
+            const longText = "A much longer message that needs several lines ".repeat(4);
             return [
-                { tag: "short message", message: "thumbs_up_message" },
-                { tag: "key without entry", message: "no_such_key" },
-                { tag: "long message wraps", message: "A much longer message that needs several lines ".repeat(4) }
+                { tag: "short message", message: "thumbs_up_message", text: "Glad you like it! Thanks for your feedback." },
+                { tag: "key without entry", message: "no_such_key", text: "no_such_key" },
+                { tag: "long message wraps", message: longText, text: longText }
             ];
         }
 
         function test_layout(data) {
-            const toast = createTemporaryObject(toastComponent, screen, { message: data.message, hideDelay: 60 });
+            const toast = createTemporaryObject(toastComponent, screen, { message: data.message });
             const card = toast.card;
             const badge = findChild(toast, "badge");
             const text = findChild(toast, "message");
@@ -93,10 +70,7 @@ Item {
             compare(badge.width, 32);
             compare(badge.height, 32);
             fuzzyCompare(badge.mapToItem(card, 0, 0).y + 16, card.height / 2, 1);
-            if (data.message === "thumbs_up_message")
-                compare(text.text, "Glad you like it! Thanks for your feedback.");
-            if (data.message === "no_such_key")
-                compare(text.text, "no_such_key");
+            compare(text.text, data.text);
             verify(card.height >= text.height + 18, card.height + " " + text.height + " " + text.lineCount);
         }
     }

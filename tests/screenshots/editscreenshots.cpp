@@ -5,17 +5,15 @@
 //   lumivex_editscreenshots [--out DIR] [state ...]
 #include "screenshotsupport.h"
 #include "support/imageeditharness.h"
+#include "support/screenview.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickView>
 
 #include <cstdio>
 #include <functional>
-
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
 
 namespace {
 
@@ -101,18 +99,13 @@ bool render(const State& state, const Screenshots::WindowKind& kind, const QDir&
 {
     Screenshots::applyWindowKind(kind);
     ImageEditHarness harness;
-    QQuickView window;
-    window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    window.setResizeMode(QQuickView::SizeRootObjectToView);
-    window.resize(kind.size);
-    window.setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(harness.view())}});
-    window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/ImageEditView.qml")));
-    if (window.status() != QQuickView::Ready) {
-        for (const QQmlError& error : window.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+    ScreenView screen("ImageEditView", {{QStringLiteral("view"), QVariant::fromValue(harness.view())}},
+                      kind.size);
+    if (!screen.isReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(screen.errors()));
         return false;
     }
-    window.show();
+    QQuickView& window = screen.window();
     if (!state.apply(harness)) {
         std::fprintf(stderr, "state %s could not be reached\n", state.name);
         return false;

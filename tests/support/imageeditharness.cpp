@@ -62,18 +62,12 @@ ImageEditHarness::ImageEditHarness(QObject* parent)
 {
     TestConfig::install();
     StoreReview::setSharedForTesting(m_storeReview);
-    StoreReviewManager::Environment review;
-    // storeReview stays the shared facility, so a request still pending when the harness
-    // is gone never reaches its double.
-    review.presentationDelaySeconds = 0;
-    CustomRatingView::setReviewEnvironmentForTesting(review);
     reset();
 }
 
 ImageEditHarness::~ImageEditHarness()
 {
     delete m_view;
-    CustomRatingView::setReviewEnvironmentForTesting(std::nullopt);
     StoreReview::setSharedForTesting(nullptr);
     RecordingSystemSettings::uninstall();
     RecordingUrlOpener::uninstall();
@@ -122,6 +116,7 @@ void ImageEditHarness::reset()
     m_modes.clear();
     m_statusCompletion = nullptr;
     m_statusRequests = 0;
+    m_remoteValuesChanged = nullptr;
     m_view = new ImageEditView(Image(fixturePhoto()), true, services());
     QQmlEngine::setObjectOwnership(m_view, QQmlEngine::CppOwnership);
     emit viewChanged();
@@ -147,6 +142,15 @@ ImageEditServices ImageEditHarness::services()
     s.requestStoreReviewIfDue = [] {};
     s.photoLibrary = [this] { return std::static_pointer_cast<PhotoLibrary>(m_photoLibrary); };
     s.filterOptions = [this] { return m_filters.value_or(FilterOption::builtInList()); };
+    s.watchRemoteValues = [this](QObject*, std::function<void()> changed) {
+        m_remoteValuesChanged = std::move(changed);
+    };
+    s.records = ScreenRecords::live();
+    s.ratingCard = CustomRatingServices::live();
+    // The store review stays the shared facility, so a request still pending when the
+    // harness is gone never reaches its double.
+    s.ratingCard.review.presentationDelaySeconds = 0;
+    s.notificationPopup = PushNotificationPopupServices::live();
     s.repollDelaySeconds = 0.05;
     return s;
 }
@@ -209,6 +213,8 @@ void ImageEditHarness::setFilterNames(const QStringList& names)
     for (const QString& name : names)
         filters.append({name, mode++, name.toLower()});
     m_filters = filters;
+    if (m_remoteValuesChanged)
+        m_remoteValuesChanged();
 }
 
 void ImageEditHarness::enterForeground()
@@ -280,7 +286,7 @@ void ImageEditHarness::markReviewRequestedForThisVersion()
 {
     StoreReviewManager manager;
     m_defaults->defaults().setString(manager.currentAppVersion(),
-                                     StoreReviewManager::lastVersionPromptedForReviewKey);
+                                     QStringLiteral("lastVersionPromptedForReviewKey"));
 }
 
 void ImageEditHarness::setSettingsPageAvailable(bool available)

@@ -24,7 +24,7 @@ class HarnessPhotoLibrary;
 // `harness.view` with ImageEditView.qml.
 class ImageEditHarness : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* view READ view NOTIFY viewChanged)
+    Q_PROPERTY(ImageEditView* view READ editView NOTIFY viewChanged)
     Q_PROPERTY(int uploadCount READ uploadCount NOTIFY requestsChanged)
     Q_PROPERTY(int lastMode READ lastMode NOTIFY requestsChanged)
     Q_PROPERTY(int statusRequestCount READ statusRequestCount NOTIFY requestsChanged)
@@ -61,7 +61,14 @@ public:
     Q_INVOKABLE void generateWithStyle(int index);
 
     Q_INVOKABLE void setRemoteFlag(const QString& key, bool value) { m_flags.insert(key, value); }
+    // New remote values become active with these styles.
     Q_INVOKABLE void setFilterNames(const QStringList& names);
+
+    // Raises an overlay as the screen's own rules would.
+    Q_INVOKABLE void raiseRatingCard() { m_view->setShowingRatingView(true); }
+    Q_INVOKABLE void raiseNotificationPopup() { m_view->setShouldShowEnableNotificationPopup(true); }
+    Q_INVOKABLE void raiseCreationIssue() { m_view->setShouldShowCreationIssueView(true); }
+    Q_INVOKABLE void raiseThumbsUpToast() { m_view->setShowThumbsUpToast(true); }
     // Plays the app coming back from the background.
     Q_INVOKABLE void enterForeground();
 
@@ -99,5 +106,6 @@ private:
     int m_statusRequests = 0;
     QHash<QString, bool> m_flags;
     std::optional<QList<FilterOption>> m_filters;
+    std::function<void()> m_remoteValuesChanged;
     QPointer<ImageEditView> m_view;
 };

@@ -1,18 +1,24 @@
 #include "screenview.h"
 
-#include "app/qmlregistration.h"
+#include "app/qmlsetup.h"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
 
-ScreenView::ScreenView(const QString& file, const QVariantMap& properties, QSize size)
+ScreenView::ScreenView(const QString& type, const QVariantMap& properties, QSize size)
     : m_view(std::make_unique<QQuickView>())
 {
     m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(size);
-    m_view->setInitialProperties(properties);
-    m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/") + file));
+    m_component = new QQmlComponent(m_view->engine(), m_view.get());
+    m_component->setData("import Lumivex\n" + type.toUtf8() + " {}\n", QUrl());
+    // Qt 6.4 crashes when asked to create from a component that did not load.
+    if (!m_component->isReady())
+        return;
+    QObject* screen = m_component->createWithInitialProperties(properties);
+    m_view->setContent(QUrl(), m_component, screen);
     m_view->show();
     if (isReady() && !QTest::qWaitForWindowExposed(m_view.get()))
         qWarning("The screen's window was not exposed");
@@ -26,6 +32,8 @@ bool ScreenView::isReady() const
 QString ScreenView::errors() const
 {
     QStringList lines;
+    for (const QQmlError& error : m_component->errors())
+        lines << error.toString();
     for (const QQmlError& error : m_view->errors())
         lines << error.toString();
     return lines.join(QLatin1Char('\n'));
@@ -38,5 +46,4 @@ void ScreenView::prepare()
         return;
     prepared = true;
     prepareLumivexLook();
-    registerLumivexTypes();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// One screen of the Lumivex QML module drawn in its own offscreen window, with its state
-// object handed in as `view`, for tests that look at what the screen draws.
+// One screen of the app's QML drawn in its own offscreen window, with its state object
+// handed in as `view`, for tests that look at what the screen draws.
 
 #include "support/quickitems.h"
 
@@ -11,9 +11,10 @@
 
 class ScreenView {
 public:
-    // `file` is the screen's QML file name ("OnboardingView.qml"); `properties` are set at
-    // creation (a screen's state goes in as "view"). The window has `size` in points.
-    ScreenView(const QString& file, const QVariantMap& properties, QSize size = {390, 844});
+    // `type` is the screen's QML type ("OnboardingView"), as `import Lumivex` names it;
+    // `properties` are set at creation (a screen's state goes in as "view"). The window
+    // has `size` in points.
+    ScreenView(const QString& type, const QVariantMap& properties, QSize size = {390, 844});
 
     [[nodiscard]] bool isReady() const;
     [[nodiscard]] QString errors() const;
@@ -21,9 +22,10 @@ public:
     [[nodiscard]] QQuickItem* root() const { return m_view->rootObject(); }
     [[nodiscard]] QQuickItem* find(const QString& name) const { return QuickItems::find(root(), name); }
 
-    // Once per process, before the first screen: fonts, string table and QML types.
+    // Once per process, before the first screen: fonts, string table and QML modules.
     static void prepare();
 
 private:
     std::unique_ptr<QQuickView> m_view;
+    QQmlComponent* m_component = nullptr;
 };

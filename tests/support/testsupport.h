@@ -111,5 +111,20 @@ void install(const AppConfig& config = make());
 // The picture as the generation service sends it: a JPEG of quality 90, in Base64.
 QString base64Jpeg(const QImage& image);
 
+// Picture files made by the tests.
+namespace PictureFiles {
+// `image` encoded by Qt as `format` ("JPEG", "PNG"; quality -1 is Qt's default).
+QByteArray encoded(const QImage& image, const char* format, int quality = -1);
+// A JPEG with an EXIF block (APP1, big-endian TIFF) whose only entry is `orientation`,
+// placed right after the start marker.
+QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation);
+// `value` as `bytes` big-endian bytes, as PNG and JPEG store numbers.
+QByteArray bigEndian(quint32 value, int bytes);
+// A PNG chunk: length, type, data and CRC.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
+// A well-formed PNG header announcing `width` × `height` pixels of RGBA, with no pixel data.
+QByteArray pngHeader(quint32 width, quint32 height);
+} // namespace PictureFiles
+
 // JSON written with single quotes for readable test tables: every ' becomes ".
 QByteArray jsonText(const char* singleQuoted);

@@ -1,14 +1,11 @@
 // The alert card drawn from a C++ AlertItem, as screen classes hand it over.
-#include "app/qmlregistration.h"
+#include "app/qmlsetup.h"
 #include "components/alertitem.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
 
 class TestAlertItem : public QObject {
     Q_OBJECT
@@ -21,7 +18,6 @@ private slots:
 void TestAlertItem::initTestCase()
 {
     prepareLumivexLook();
-    registerLumivexTypes();
 }
 
 void TestAlertItem::cardShowsTheItemsTexts_data()
@@ -48,7 +44,9 @@ void TestAlertItem::cardShowsTheItemsTexts()
     component.setData("import QtQuick\nimport Lumivex\nItem { width: 390; height: 844 }", QUrl());
     std::unique_ptr<QObject> screen(component.create());
     QVERIFY2(screen, qPrintable(component.errorString()));
-    QQmlComponent alert(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Lumivex/CustomAlertView.qml")));
+    QQmlComponent alert(&engine);
+    alert.setData("import Lumivex\nCustomAlertView {}", QUrl());
+    QVERIFY2(alert.isReady(), qPrintable(alert.errorString()));
     std::unique_ptr<QObject> card(
         alert.createWithInitialProperties({{"alertItem", QVariant::fromValue(item)}}));
     QVERIFY2(card, qPrintable(alert.errorString()));

@@ -1,21 +1,12 @@
 #include "platform/applifecycle.h"
+#include "support/lifecycleeventlog.h"
 
 #include <QTest>
 #include <QWindow>
 
 namespace {
 
-// Every signal of the lifecycle as one text, in order.
-struct EventLog {
-    QStringList events;
-    explicit EventLog(AppLifecycle& lifecycle)
-    {
-        QObject::connect(&lifecycle, &AppLifecycle::didBecomeActive, [this] { events << "active"; });
-        QObject::connect(&lifecycle, &AppLifecycle::willEnterForeground, [this] { events << "foreground"; });
-        QObject::connect(&lifecycle, &AppLifecycle::willResignActive, [this] { events << "resign"; });
-        QObject::connect(&lifecycle, &AppLifecycle::didEnterBackground, [this] { events << "background"; });
-    }
-};
+using EventLog = LifecycleEventLog;
 
 Qt::ApplicationState stateNamed(const QString& name)
 {

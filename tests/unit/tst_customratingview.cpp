@@ -3,21 +3,10 @@
 #include "support/recordingurlopener.h"
 #include "support/testsupport.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <limits>
-
-namespace {
-
-// The rating card's presenter: the flag the card clears to close itself.
-class Presenter : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool showingRatingView MEMBER showingRatingView)
-public:
-    bool showingRatingView = true;
-};
-
-} // namespace
 
 class TestCustomRatingView : public QObject {
     Q_OBJECT
@@ -27,21 +16,23 @@ private:
     std::shared_ptr<RecordingAnalytics> m_analytics;
     std::shared_ptr<RecordingUrlOpener> m_opener;
     std::shared_ptr<FakeStoreReview> m_storeReview;
-    std::unique_ptr<Presenter> m_presenter;
 
-    std::unique_ptr<CustomRatingView> makeCard()
+    CustomRatingServices services()
     {
-        auto card = std::make_unique<CustomRatingView>();
-        card->setPresenter(m_presenter.get());
-        card->setFlagName(QStringLiteral("showingRatingView"));
-        return card;
+        CustomRatingServices s = CustomRatingServices::live();
+        // Through the shared facility, so a request still pending when a test ends never
+        // reaches a double that is gone.
+        s.review.presentationDelaySeconds = 0;
+        return s;
     }
+
+    std::unique_ptr<CustomRatingView> makeCard() { return std::make_unique<CustomRatingView>(services()); }
 
     void markReviewAskedForThisVersion()
     {
         StoreReviewManager manager;
         m_defaults->defaults().setString(manager.currentAppVersion(),
-                                         StoreReviewManager::lastVersionPromptedForReviewKey);
+                                         QStringLiteral("lastVersionPromptedForReviewKey"));
     }
 
 private slots:
@@ -51,13 +42,7 @@ private slots:
         m_analytics = RecordingAnalytics::install();
         m_opener = RecordingUrlOpener::install();
         m_storeReview = std::make_shared<FakeStoreReview>();
-        StoreReviewManager::Environment environment;
-        // Through the shared facility, so a request still pending when a test ends
-        // never reaches a double that is gone.
         StoreReview::setSharedForTesting(m_storeReview);
-        environment.presentationDelaySeconds = 0;
-        CustomRatingView::setReviewEnvironmentForTesting(environment);
-        m_presenter = std::make_unique<Presenter>();
         TestConfig::install();
     }
 
@@ -66,7 +51,6 @@ private slots:
         // Review requests of this test still waiting on the main queue land here, not in
         // the next test's counts.
         QTest::qWait(50);
-        CustomRatingView::setReviewEnvironmentForTesting(std::nullopt);
         StoreReview::setSharedForTesting(nullptr);
         RecordingUrlOpener::uninstall();
         RecordingAnalytics::uninstall();
@@ -77,7 +61,7 @@ private slots:
     {
         QCOMPARE(makeCard()->rating(), 5.0);
         QCOMPARE(makeCard()->submitTappedBefore(), false);
-        m_defaults->defaults().setBool(true, CustomRatingView::submitTappedBeforeKey);
+        m_defaults->defaults().setBool(true, QStringLiteral("submitTappedBefore"));
         // Read again at each showing.
         QCOMPARE(makeCard()->submitTappedBefore(), true);
     }
@@ -85,22 +69,22 @@ private slots:
     void notNowCountsLogsAndCloses()
     {
         auto card = makeCard();
+        QSignalSpy closed(card.get(), &CustomRatingView::closed);
         card->notNowTapped();
-        QCOMPARE(m_defaults->defaults().integer(CustomRatingView::notNowTapCountKey), 1);
+        QCOMPARE(m_defaults->defaults().integer(QStringLiteral("notNowTapCount")), 1);
         QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("app_rating_not_now")});
-        QCOMPARE(m_presenter->showingRatingView, false);
+        QCOMPARE(closed.count(), 1);
 
-        m_presenter->showingRatingView = true;
         makeCard()->notNowTapped();
-        QCOMPARE(m_defaults->defaults().integer(CustomRatingView::notNowTapCountKey), 2);
+        QCOMPARE(m_defaults->defaults().integer(QStringLiteral("notNowTapCount")), 2);
     }
 
     void notNowCountSaturates()
     {
         const qint64 top = std::numeric_limits<qint64>::max();
-        m_defaults->defaults().setInteger(top, CustomRatingView::notNowTapCountKey);
+        m_defaults->defaults().setInteger(top, QStringLiteral("notNowTapCount"));
         makeCard()->notNowTapped();
-        QCOMPARE(m_defaults->defaults().integer(CustomRatingView::notNowTapCountKey), top);
+        QCOMPARE(m_defaults->defaults().integer(QStringLiteral("notNowTapCount")), top);
     }
 
     void submit_data()
@@ -131,33 +115,35 @@ private slots:
             markReviewAskedForThisVersion();
 
         auto card = makeCard();
+        QSignalSpy closed(card.get(), &CustomRatingView::closed);
         card->setRating(rating);
         card->submitTapped();
 
         QCOMPARE(m_analytics->names(), (QStringList{QStringLiteral("app_rating_submit"), ratingEvent}));
         QVERIFY(card->submitTappedBefore());
-        QVERIFY(m_defaults->defaults().boolean(CustomRatingView::submitTappedBeforeKey));
+        QVERIFY(m_defaults->defaults().boolean(QStringLiteral("submitTappedBefore")));
         QTRY_COMPARE(m_storeReview->requestCount, reviewRequests);
         QCOMPARE(m_opener->opened.size(), openedLinks);
         if (openedLinks)
             QCOMPARE(m_opener->opened.first(),
                      QUrl(QStringLiteral(
                          "itms-apps://itunes.example.com/app/id1000000002?mt=8&action=write-review")));
-        QCOMPARE(m_presenter->showingRatingView, !closes);
+        QCOMPARE(closed.count(), closes ? 1 : 0);
     }
 
     void oneStarThenFiveSubmitsTwice()
     {
         auto card = makeCard();
+        QSignalSpy closed(card.get(), &CustomRatingView::closed);
         card->setRating(1);
         card->submitTapped();
-        QVERIFY(m_presenter->showingRatingView);
+        QCOMPARE(closed.count(), 0);
         card->setRating(5);
         card->submitTapped();
         QCOMPARE(m_analytics->names(),
                  (QStringList{QStringLiteral("app_rating_submit"), QStringLiteral("app_rating_1"),
                               QStringLiteral("app_rating_submit"), QStringLiteral("app_rating_5")}));
-        QVERIFY(!m_presenter->showingRatingView);
+        QCOMPARE(closed.count(), 1);
     }
 
     void linkThatIsNoUrlFallsBackToTheReviewRequest()
@@ -167,10 +153,11 @@ private slots:
         TestConfig::install(config);
         markReviewAskedForThisVersion();
         auto card = makeCard();
+        QSignalSpy closed(card.get(), &CustomRatingView::closed);
         card->submitTapped();
         QVERIFY(m_opener->opened.isEmpty());
         QTRY_COMPARE(m_storeReview->requestCount, 1);
-        QVERIFY(!m_presenter->showingRatingView);
+        QCOMPARE(closed.count(), 1);
     }
 };
 

@@ -11,6 +11,8 @@ private slots:
     void arguments_data();
     void arguments();
     void forcedIdiomOutlivesResizes();
+    void launchWindowFitsTheScreen_data();
+    void launchWindowFitsTheScreen();
 };
 
 void TestDevice::idiomFromWindowSize_data()
@@ -82,6 +84,40 @@ void TestDevice::forcedIdiomOutlivesResizes()
     device.updateFromWindowSize(QSizeF(390, 700));
     QVERIFY(!device.isPad());
     QCOMPARE(idioms.count(), 2);
+}
+
+void TestDevice::launchWindowFitsTheScreen_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("window");
+    const QStringList phone{"lumivex"};
+    const QStringList pad{"lumivex", "--idiom", "pad"};
+    // 1280 x 1024 less a 25-point taskbar: the tablet window's bottom would be off screen.
+    QTest::newRow("tablet, 1280x1024 screen") << pad << QSize(1280, 999) << QSize(661, 951);
+    QTest::newRow("tablet, tall screen") << pad << QSize(1280, 1255) << Device::tabletWindowSize;
+    QTest::newRow("tablet, narrow screen") << pad << QSize(700, 1600) << QSize(684, 984);
+    QTest::newRow("phone, 1280x1024 screen") << phone << QSize(1280, 999) << Device::phoneWindowSize;
+    QTest::newRow("phone, laptop screen") << phone << QSize(1366, 738) << QSize(319, 690);
+    QTest::newRow("screen unknown") << pad << QSize() << Device::tabletWindowSize;
+}
+
+void TestDevice::launchWindowFitsTheScreen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QSize, available);
+    QFETCH(QSize, window);
+    Device device;
+    QVERIFY(device.applyArguments(arguments));
+    const bool pad = device.isPad();
+    device.fitLaunchWindowInto(available);
+    const QSize size = device.launchWindowSize();
+    QCOMPARE(size, window);
+    // The proportions and the idiom stay those of the device asked for.
+    const QSize full = pad ? Device::tabletWindowSize : Device::phoneWindowSize;
+    QVERIFY(qAbs(qreal(size.width()) / size.height() - qreal(full.width()) / full.height()) < 0.005);
+    device.updateFromWindowSize(size);
+    QCOMPARE(device.isPad(), pad);
 }
 
 QTEST_GUILESS_MAIN(TestDevice)

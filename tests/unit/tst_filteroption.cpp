@@ -13,6 +13,8 @@ private slots:
     void rejectsAnyFaultyShape_data();
     void rejectsAnyFaultyShape();
     void equalityCoversEveryField();
+    void sameStyleComparesNamesOnly_data();
+    void sameStyleComparesNamesOnly();
     void encodesTheThreeMembers();
     void builtInListInOrder();
     void readableAsGadget();
@@ -108,6 +110,33 @@ void TestFilterOption::equalityCoversEveryField()
     QVERIFY(anime != (FilterOption{"Anime", 2, "anime"}));
     QVERIFY(anime != (FilterOption{"anime", 1, "anime"}));
     QVERIFY(anime != (FilterOption{"Anime", 1, "Anime"}));
+}
+
+void TestFilterOption::sameStyleComparesNamesOnly_data()
+{
+    QTest::addColumn<FilterOption>("selected");
+    QTest::addColumn<FilterOption>("entry");
+    QTest::addColumn<bool>("same");
+    const FilterOption ghibli{QStringLiteral("Ghibli"), 3, QStringLiteral("ghibli")};
+    QTest::newRow("the same record") << ghibli << ghibli << true;
+    QTest::newRow("other mode and thumbnail")
+        << FilterOption{QStringLiteral("Ghibli"), 99, QStringLiteral("x")} << ghibli << true;
+    QTest::newRow("composed and decomposed accent")
+        << FilterOption{QStringLiteral("Caf\u00e9"), 7, QStringLiteral("a")}
+        << FilterOption{QStringLiteral("Cafe\u0301"), 7, QStringLiteral("a")} << true;
+    QTest::newRow("other name") << FilterOption{QStringLiteral("Sketch"), 3, QStringLiteral("ghibli")}
+                                << ghibli << false;
+    QTest::newRow("other case") << FilterOption{QStringLiteral("ghibli"), 3, QStringLiteral("ghibli")}
+                                << ghibli << false;
+}
+
+void TestFilterOption::sameStyleComparesNamesOnly()
+{
+    QFETCH(FilterOption, selected);
+    QFETCH(FilterOption, entry);
+    QFETCH(bool, same);
+    QCOMPARE(selected.isSameStyle(entry), same);
+    QCOMPARE(entry.isSameStyle(selected), same);
 }
 
 void TestFilterOption::encodesTheThreeMembers()

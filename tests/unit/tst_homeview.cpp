@@ -16,6 +16,8 @@ private:
     static std::unique_ptr<HomeView> makeHome()
     {
         HomeViewServices services; // the editing screen is only opened here, never run
+        services.records = ScreenRecords::live();
+        services.editServices.records = ScreenRecords::live();
         services.editPresentationDelaySeconds = delay;
         return std::make_unique<HomeView>(services);
     }
@@ -93,7 +95,7 @@ private slots:
         // with the photo and flag selected when it opens.
         coordinator->acceptPickedImage(first, true);
         coordinator->acceptPickedImage(second, false);
-        QSignalSpy opened(home.get(), &HomeView::editViewChanged);
+        QSignalSpy opened(home.get(), &HomeView::isEditViewPresentedChanged);
         QTRY_VERIFY(home->editView());
         waitPastTheDelay();
         QCOMPARE(opened.count(), 1);

@@ -3,6 +3,7 @@
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -107,6 +108,9 @@ private:
     ImageEditServices services()
     {
         ImageEditServices s;
+        s.records = ScreenRecords::live();
+        s.ratingCard = CustomRatingServices::live();
+        s.notificationPopup = PushNotificationPopupServices::live();
         s.generateImage = [this](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
             m_service.uploads.append({data, isJpeg, mode, std::move(completion)});
         };
@@ -193,7 +197,8 @@ private slots:
         QCOMPARE(m_settingsRequests, 0);
 
         // After the notice, the same style again changes nothing; another one starts a run.
-        view->setShouldShowCreationIssueView(false);
+        view->dismissCreationIssueAlert();
+        QVERIFY(!view->shouldShowCreationIssueView());
         m_flags.insert("show_creation_issue_view", false);
         view->setSelectedFilter(kAnime);
         QVERIFY(m_service.uploads.isEmpty());
@@ -321,6 +326,40 @@ private slots:
         QCOMPARE(m_service.statusRequests.size(), 1);
     }
 
+    // A picture with more pixels than the app opens is a failed generation: the generic
+    // alert, and nothing of it kept.
+    void aPictureOverThePixelLimitShowsTheGenericAlert()
+    {
+        auto view = makeView();
+        startPolling(*view);
+        m_analytics->clear();
+        const QString huge = QString::fromLatin1(PictureFiles::pngHeader(20000, 20000).toBase64());
+        m_service.answerStatus(job(QStringLiteral("completed"), huge));
+        QTRY_VERIFY(view->showAlert());
+        QCOMPARE(view->alertTitle(), QStringLiteral("error"));
+        QCOMPARE(view->alertMessage(), QStringLiteral("generic_error_message"));
+        QVERIFY(!view->generatedImage());
+        QVERIFY(!view->isLoading() && !view->isPolling() && !view->jobId());
+        QCOMPARE(m_analytics->names(), QStringList{"polling_completed"});
+    }
+
+    // A picture that can take long to decode does not hold up the screen: the run ends at
+    // once and the picture follows from a worker.
+    void aLargePictureIsDecodedOffTheMainThread()
+    {
+        auto view = makeView();
+        startPolling(*view);
+        const QString large =
+            QString::fromLatin1(PictureFiles::encoded(filled(3000, 2000, Qt::blue), "JPEG").toBase64());
+        view->handleJobStatusResult(job(QStringLiteral("completed"), large));
+        QVERIFY(!view->isLoading() && !view->isPolling());
+        QVERIFY(!view->generatedImage());
+        QTRY_VERIFY(view->generatedImage().has_value());
+        QCOMPARE(view->generatedImage()->pixelSize(), QSize(3000, 2000));
+        QVERIFY(!view->showOriginalImage());
+        QVERIFY(view->showFeedbackView());
+    }
+
     void aFailedUploadShowsTheGenericMessageAndNoEvent()
     {
         auto view = makeView();
@@ -373,29 +412,46 @@ private slots:
     void theStripTakesAStyleListThatArrivesWhileTheScreenIsOpen()
     {
         QList<FilterOption> remoteList{kAnime};
+        int reads = 0;
+        std::function<void()> valuesActivated;
+        QObject* watcher = nullptr;
         ImageEditServices s = services();
-        s.filterOptions = [&remoteList] { return remoteList; };
+        s.filterOptions = [&] {
+            ++reads;
+            return remoteList;
+        };
+        s.watchRemoteValues = [&](QObject* context, std::function<void()> changed) {
+            watcher = context;
+            valuesActivated = std::move(changed);
+        };
         ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
+        QCOMPARE(watcher, &view);
         QSignalSpy listChanged(&view, &ImageEditView::shownFilterOptionsChanged);
         QCOMPARE(view.shownFilterOptions(), QVariantList{QVariant::fromValue(kAnime)});
+        QCOMPARE(reads, 1);
 
-        // Nothing on screen changes, so the list is not read again yet.
+        // Changes of the screen's state do not read the list again.
         remoteList = {kAnime, kCyberpunk};
-        QTest::qWait(20);
+        view.setShowAlert(true);
+        view.setShowAlert(false);
+        view.setShowThumbsUpToast(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(reads, 1);
         QCOMPARE(view.shownFilterOptions().size(), 1);
 
-        // The next change of the screen's state shows the new list.
-        view.setShowAlert(true);
-        QTRY_COMPARE(view.shownFilterOptions().size(), 2);
+        // New remote values becoming active show the new list.
+        QVERIFY(valuesActivated);
+        valuesActivated();
+        QCOMPARE(reads, 2);
+        QCOMPARE(view.shownFilterOptions().size(), 2);
         QCOMPARE(view.shownFilterOptions().at(1).value<FilterOption>(), kCyberpunk);
         QCOMPARE(listChanged.count(), 1);
 
-        // A state change that finds the same list publishes nothing.
-        view.setShowAlert(false);
-        QTest::qWait(20);
-        QCoreApplication::processEvents();
+        // An activation that finds the same list publishes nothing.
+        valuesActivated();
         QCOMPARE(listChanged.count(), 1);
     }
+
     void feedbackUsesTheStyleSelectedAtTheTap()
     {
         auto view = makeView();
@@ -419,7 +475,7 @@ private slots:
         QVERIFY(!view->showFeedbackView());
 
         // A second style whose job fails leaves the first result; the tap logs the second style.
-        view->setShowAlert(false);
+        view->dismissAlert();
         view->setSelectedFilter(kAnime);
         m_service.answerUpload(rejected(500));
         QTRY_VERIFY(view->showAlert());
@@ -429,6 +485,104 @@ private slots:
         QCOMPARE(m_analytics->names(), QStringList{"anime_1_like"});
         QVERIFY(view->showThumbsUpToast());
         QCOMPARE(QString(view->alertTitle()), QStringLiteral("error")); // dismissal keeps the texts
+    }
+
+    // Which picture the picture area shows, and whether the save button and the feedback
+    // row are there, along the steps that change them.
+    void whatTheLayoutShows()
+    {
+        auto view = makeView();
+        const QVariant photo = QVariant::fromValue(view->selectedImage());
+        QSignalSpy pictureChanged(view.get(), &ImageEditView::shownPictureChanged);
+        QSignalSpy rowChanged(view.get(), &ImageEditView::showsFeedbackRowChanged);
+        // No result yet, although both switches start as true.
+        QCOMPARE(view->shownPicture(), photo);
+        QVERIFY(!view->hasGeneratedImage());
+        QVERIFY(!view->showsFeedbackRow());
+
+        startPolling(*view);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(16, 16, Qt::blue))));
+        QTRY_VERIFY(view->hasGeneratedImage());
+        const QVariant result = QVariant::fromValue(*view->generatedImage());
+        QCOMPARE(view->shownPicture(), result);
+        QVERIFY(view->showsFeedbackRow());
+        QVERIFY(pictureChanged.count() > 0);
+        QVERIFY(rowChanged.count() > 0);
+
+        view->toggleOriginalImage();
+        QCOMPARE(view->shownPicture(), photo);
+        QVERIFY(view->hasGeneratedImage());
+        view->toggleOriginalImage();
+        QCOMPARE(view->shownPicture(), result);
+
+        rowChanged.clear();
+        view->likeResult();
+        QVERIFY(!view->showsFeedbackRow());
+        QCOMPARE(rowChanged.count(), 1);
+        QVERIFY(view->hasGeneratedImage());
+    }
+
+    // The rating card and the prompt: a new state each time they are shown, closed by
+    // their own buttons through `closed`.
+    void overlaysCloseThroughTheirState()
+    {
+        auto view = makeView();
+        QCOMPARE(view->ratingView(), nullptr);
+        view->setShowingRatingView(true);
+        QPointer<CustomRatingView> card = view->ratingView();
+        QVERIFY(card);
+        QCOMPARE(card->rating(), 5.0);
+        QVERIFY(!card->submitTappedBefore());
+        card->setRating(1);
+        card->submitTapped(); // below two stars the card stays
+        QVERIFY(view->showingRatingView());
+        card->notNowTapped();
+        QVERIFY(!view->showingRatingView());
+        QCOMPARE(view->ratingView(), nullptr);
+        QTRY_VERIFY(!card);
+
+        // Shown again: five stars again, and the submit of before is read now.
+        view->setShowingRatingView(true);
+        QVERIFY(view->ratingView());
+        QCOMPARE(view->ratingView()->rating(), 5.0);
+        QVERIFY(view->ratingView()->submitTappedBefore());
+        view->ratingView()->submitTapped();
+        QVERIFY(!view->showingRatingView());
+
+        view->setShouldShowEnableNotificationPopup(true);
+        QPointer<PushNotificationPopup> prompt = view->notificationPopup();
+        QVERIFY(prompt);
+        prompt->cancel();
+        QVERIFY(!view->shouldShowEnableNotificationPopup());
+        QCOMPARE(view->notificationPopup(), nullptr);
+        QTRY_VERIFY(!prompt);
+    }
+
+    void theToastHidesAfterTheDelay()
+    {
+        ImageEditServices s = services();
+        s.toastHideDelaySeconds = 0.2;
+        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
+        view.setShowThumbsUpToast(true);
+        QTest::qWait(50);
+        QVERIFY(view.showThumbsUpToast());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.showThumbsUpToast(), 5000);
+        QCOMPARE(ImageEditServices().toastHideDelaySeconds, 4.0);
+    }
+
+    // Each showing schedules its own hiding and none is cancelled, so a hiding still
+    // pending from an earlier showing ends a new toast early.
+    void anEarlierHidingEndsANewToastEarly()
+    {
+        ImageEditServices s = services();
+        s.toastHideDelaySeconds = 2.0;
+        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
+        view.setShowThumbsUpToast(true);
+        view.setShowThumbsUpToast(false);
+        QTest::qWait(1000);
+        view.setShowThumbsUpToast(true);
+        // The first hiding comes about a second from now, the second's own two seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(!view.showThumbsUpToast(), 1800);
     }
 
     void saveOutcomes_data()
@@ -547,8 +701,11 @@ private slots:
         QCOMPARE(defaults.integer("appOpenCount"), 0);
         QCOMPARE(m_analytics->names(), QStringList{"app_rating_dialog_shown"});
 
-        // Two taps on "not now" raise the threshold to 40.
-        view->setShowingRatingView(false);
+        // The card's "not now" closes it; two taps raise the threshold to 40.
+        QVERIFY(view->ratingView());
+        view->ratingView()->notNowTapped();
+        QVERIFY(!view->showingRatingView());
+        QVERIFY(!view->ratingView());
         defaults.setInteger(2, "notNowTapCount");
         defaults.setInteger(39, "appOpenCount");
         view->scheduleRatingPrompt();

@@ -3,6 +3,7 @@
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,14 +12,7 @@
 
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+using PictureFiles::encoded;
 
 QByteArray pngBytes(int width, int height)
 {
@@ -29,51 +23,34 @@ QByteArray jpegBytes(int width, int height)
     return encoded(pictureOf(width, height), "JPEG");
 }
 
-QByteArray bigEndian(quint32 value, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-    return out;
-}
-
 // A JPEG whose EXIF block says how the camera was held (6: turned a quarter clockwise).
 QByteArray jpegWithOrientation(int width, int height, quint16 orientation)
 {
-    QByteArray exif("Exif\0\0", 6);
-    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8); // big-endian TIFF header, first IFD at 8
-    exif += bigEndian(1, 2);                     // one entry
-    exif += bigEndian(0x0112, 2) + bigEndian(3, 2) + bigEndian(1, 4) + bigEndian(orientation, 2) +
-            bigEndian(0, 2);
-    exif += bigEndian(0, 4); // no next IFD
-    QByteArray segment = QByteArray("\xFF\xE1", 2) + bigEndian(quint32(exif.size() + 2), 2) + exif;
-    QByteArray jpeg = jpegBytes(width, height);
-    return jpeg.left(2) + segment + jpeg.mid(2);
+    return PictureFiles::withExifOrientation(jpegBytes(width, height), orientation);
 }
 
-quint32 crc32(const QByteArray& data)
+// A JPEG with detail in every block, so that most of the file is its scan.
+QByteArray detailedJpeg(int width, int height)
 {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= static_cast<uchar>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    QImage pixels(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+    return encoded(pixels, "JPEG", 90);
 }
 
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+// The JPEG cut in the middle of its scan.
+QByteArray cutInScan(const QByteArray& jpeg)
 {
-    return bigEndian(quint32(data.size()), 4) + type + data + bigEndian(crc32(type + data), 4);
+    const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    return jpeg.left(scan + (jpeg.size() - scan) / 2);
 }
 
-// A well-formed PNG header for a picture far too large to decode (no pixel data).
-QByteArray hugePngHeader(quint32 width, quint32 height)
+// The JPEG with a few stray bytes after its first segment (APP0), before the next marker.
+QByteArray withStrayBytes(const QByteArray& jpeg)
 {
-    const QByteArray ihdr =
-        bigEndian(width, 4) + bigEndian(height, 4) + QByteArray("\x08\x06\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", {}) +
-           pngChunk("IEND", {});
+    const int app0End = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
+    return jpeg.left(app0End) + QByteArray("\x00\x17\x2A", 3) + jpeg.mid(app0End);
 }
 
 // What the picker wrote into the presenter's state, in order.
@@ -315,9 +292,14 @@ private slots:
         QTest::newRow("empty file") << "empty.png" << QByteArray() << "unsupported";
         QTest::newRow("corrupt JPEG")
             << "broken.jpg" << QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(600, 'x') << "lowResolution";
-        QTest::newRow("truncated JPEG") << "cut.jpg" << jpeg.left(jpeg.size() / 2) << "lowResolution";
+        QTest::newRow("truncated JPEG") << "cut.jpg" << cutInScan(detailedJpeg(400, 320)) << "lowResolution";
+        QTest::newRow("JPEG cut short and closed with an end marker")
+            << "cut.jpg" << cutInScan(detailedJpeg(400, 320)) + QByteArray("\xFF\xD9", 2) << "lowResolution";
+        QTest::newRow("JPEG with stray bytes between segments")
+            << "stray.jpg" << withStrayBytes(jpeg) << "jpeg";
         QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2) << "lowResolution";
-        QTest::newRow("too large to decode") << "huge.png" << hugePngHeader(40000, 40000) << "lowResolution";
+        QTest::newRow("too large to decode")
+            << "huge.png" << PictureFiles::pngHeader(40000, 40000) << "lowResolution";
     }
 
     void files()
@@ -381,11 +363,69 @@ private slots:
         QCOMPARE(outcome->image->scale(), 1.0);
     }
 
+    // A photo tagged with a wide-gamut profile stores other numbers for the same colour; the
+    // picked picture holds that colour's sRGB numbers.
+    void colourProfilesAreConvertedToSrgb_data()
+    {
+        QTest::addColumn<int>("space");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("tolerance");
+        for (const auto& [name, space] :
+             {std::pair{"Display P3", QColorSpace::DisplayP3}, std::pair{"Adobe RGB", QColorSpace::AdobeRgb},
+              std::pair{"ProPhoto", QColorSpace::ProPhotoRgb}}) {
+            QTest::addRow("%s, PNG", name) << int(space) << QByteArray("PNG") << 1;
+            QTest::addRow("%s, JPEG", name) << int(space) << QByteArray("JPEG") << 3;
+        }
+    }
+
+    void colourProfilesAreConvertedToSrgb()
+    {
+        QFETCH(int, space);
+        QFETCH(QByteArray, format);
+        QFETCH(int, tolerance);
+        const QColorSpace tagged{QColorSpace::NamedColorSpace(space)};
+        const QColor stored(140, 230, 80); // inside sRGB in each of the three
+        QImage pixels = pictureOf(320, 320, 1.0, stored);
+        pixels.setColorSpace(tagged);
+        const QColor expected = tagged.transformationToColorSpace(QColorSpace::SRgb).map(stored);
+        // The fixture only shows the fault where the numbers differ plainly.
+        QVERIFY(std::abs(expected.red() - stored.red()) + std::abs(expected.green() - stored.green()) +
+                    std::abs(expected.blue() - stored.blue()) >
+                20);
+
+        QString error;
+        const auto picked = FileItemProvider::decode(
+            writeFile("tagged." + format.toLower(), encoded(pixels, format.constData(), 100)), &error);
+        QVERIFY2(picked, qPrintable(error));
+        const QColor got(picked->toQImage().pixel(160, 160));
+        QVERIFY2(std::abs(got.red() - expected.red()) <= tolerance &&
+                     std::abs(got.green() - expected.green()) <= tolerance &&
+                     std::abs(got.blue() - expected.blue()) <= tolerance,
+                 qPrintable(QStringLiteral("got %1, expected %2").arg(got.name(), expected.name())));
+    }
+
+    // A large photo is held at the reduced size the upload and the screen need, and still
+    // measures its full size in points, so the minimum resolution and the upload's
+    // arithmetic see the photo as it is.
+    void largePhotosAreHeldReduced()
+    {
+        const QString path = writeFile("large.jpg", jpegBytes(2800, 2600));
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        auto controller = picker.makeUIViewController(*coordinator);
+        controller->finishPicking(QUrl::fromLocalFile(path));
+        QTRY_COMPARE(m_writes->order, (QStringList{"selectedImage", "isJpeg"}));
+        const Image& photo = *m_writes->selectedImage;
+        QCOMPARE(photo.size(), QSizeF(2800, 2600));
+        QCOMPARE(photo.pixelSize(), QSize(1400, 1300));
+        QCOMPARE(photo.scale(), 0.5);
+    }
+
     void hugePicturesAreRefusedWithAReason()
     {
         QString error;
         const auto image =
-            FileItemProvider::decode(writeFile("huge.png", hugePngHeader(40000, 40000)), &error);
+            FileItemProvider::decode(writeFile("huge.png", PictureFiles::pngHeader(40000, 40000)), &error);
         QVERIFY(!image);
         QVERIFY2(error.contains("too large") && error.contains("40000"), qPrintable(error));
     }

@@ -1,4 +1,5 @@
 #include "components/imagepreparation.h"
+#include "support/testsupport.h"
 
 #include <turbojpeg.h>
 
@@ -38,26 +39,13 @@ QByteArray jpegWithOrientation(QSize size, quint16 orientation)
     QImage pixels(size, QImage::Format_RGB32);
     pixels.fill(Qt::blue);
     QPainter(&pixels).fillRect(0, 0, size.width(), size.height() / 4, Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    pixels.save(&buffer, "jpeg", 95);
+    return PictureFiles::withExifOrientation(PictureFiles::encoded(pixels, "jpeg", 95), orientation);
+}
 
-    // APP1 "Exif": big-endian TIFF header, one IFD with the orientation entry.
-    QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);
-    tiff += QByteArray("\x00\x01", 2);                         // one entry
-    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // orientation, SHORT, count 1
-    tiff += char(orientation >> 8);
-    tiff += char(orientation & 0xFF);
-    tiff += QByteArray(2, '\0');
-    tiff += QByteArray(4, '\0'); // no next IFD
-    QByteArray app1 = QByteArray("Exif\x00\x00", 6) + tiff;
-    const int length = app1.size() + 2;
-    QByteArray segment("\xFF\xE1", 2);
-    segment += char(length >> 8);
-    segment += char(length & 0xFF);
-    segment += app1;
-    return jpeg.left(2) + segment + jpeg.mid(2);
+// What an upload shows: the JPEG decoded.
+QImage uploaded(const QByteArray& jpeg)
+{
+    return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -80,6 +68,10 @@ private slots:
     void exifOrientationIsApplied();
     void imagesAreEqualOnlyWhenIdentical();
     void largeCameraPhotoLoads();
+    void transparencyGoesOntoBlack_data();
+    void transparencyGoesOntoBlack();
+    void jpegSideLimit_data();
+    void jpegSideLimit();
 };
 
 void TestImagePreparation::lowerThanTargetIsTheSameImage_data()
@@ -89,6 +81,7 @@ void TestImagePreparation::lowerThanTargetIsTheSameImage_data()
     QTest::newRow("1279.5 points high") << QSizeF(900, 1279.5) << 2.0;
     QTest::newRow("2000 pixels at scale 2 is 1000 points") << QSizeF(1500, 1000) << 2.0;
     QTest::newRow("small photo") << QSizeF(300, 300) << 1.0;
+    QTest::newRow("held reduced, 1278 points high") << QSizeF(2000, 1278) << 0.5;
 }
 
 void TestImagePreparation::lowerThanTargetIsTheSameImage()
@@ -129,6 +122,11 @@ void TestImagePreparation::redrawnToTargetHeight_data()
         << QSizeF(1500, 2000) << 3.0 << 0.0 << QSizeF(960, 1280) << QSize(2880, 3840) << 3.0;
     QTest::newRow("negative scale takes the source's")
         << QSizeF(1500, 2000) << 2.0 << -1.0 << QSizeF(960, 1280) << QSize(1920, 2560) << 2.0;
+    // A photo held reduced measures its full size: the canvas follows its points.
+    QTest::newRow("held at half its size")
+        << QSizeF(4000, 3000) << 0.5 << 1.0 << QSizeF(1706.6666666666667, 1280) << QSize(1707, 1280) << 1.0;
+    QTest::newRow("held at a quarter, scale 0 takes a quarter")
+        << QSizeF(8000, 6000) << 0.25 << 0.0 << QSizeF(1706.6666666666667, 1280) << QSize(427, 320) << 0.25;
 }
 
 void TestImagePreparation::redrawnToTargetHeight()
@@ -302,6 +300,64 @@ void TestImagePreparation::largeCameraPhotoLoads()
     QCOMPARE(photo.size(), QSizeF(8000, 6000));
     const Image upload = ImagePreparation::resized(photo, 1280, 1);
     QCOMPARE(upload.pixelSize(), QSize(1707, 1280));
+}
+
+// JPEG has no transparency: one rule whatever the path or the height, each pixel's colour
+// weighted by its alpha over black. Fully transparent pixels show black whatever colour
+// they store; half-transparent white shows mid grey.
+void TestImagePreparation::transparencyGoesOntoBlack_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("isJPEG");
+    QTest::addColumn<QImage::Format>("format");
+    for (const int height : {64, 1280, 2560})
+        for (const bool isJPEG : {false, true})
+            for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied})
+                QTest::addRow("%d high, %s path, %s", height, isJPEG ? "JPEG" : "PNG",
+                              format == QImage::Format_ARGB32 ? "straight" : "premultiplied")
+                    << height << isJPEG << format;
+}
+
+void TestImagePreparation::transparencyGoesOntoBlack()
+{
+    QFETCH(int, height);
+    QFETCH(bool, isJPEG);
+    QFETCH(QImage::Format, format);
+    // Left half: transparent pixels that store red; right half: white at alpha 128.
+    QImage straight(64, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 64; ++x)
+            straight.setPixel(x, y, x < 32 ? qRgba(255, 0, 0, 0) : qRgba(255, 255, 255, 128));
+
+    const Image source(straight.convertToFormat(format));
+    const auto bytes =
+        ImagePreparation::jpegUploadData(ImagePreparation::resized(source, 1280, 1), isJPEG, 0.92);
+    QVERIFY(bytes);
+    const QImage upload = uploaded(*bytes);
+    const QColor transparent(upload.pixel(8, upload.height() / 2));
+    const QColor half(upload.pixel(upload.width() - 8, upload.height() / 2));
+    QVERIFY2(transparent.red() <= 4 && transparent.green() <= 4 && transparent.blue() <= 4,
+             qPrintable(transparent.name()));
+    for (const int channel : {half.red(), half.green(), half.blue()})
+        QVERIFY2(std::abs(channel - 128) <= 4, qPrintable(half.name()));
+}
+
+// libjpeg's largest side is 65,500 pixels.
+void TestImagePreparation::jpegSideLimit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("encodes");
+    QTest::newRow("65,500 wide") << 65500 << true;
+    QTest::newRow("65,501 wide") << 65501 << false;
+}
+
+void TestImagePreparation::jpegSideLimit()
+{
+    QFETCH(int, width);
+    QFETCH(bool, encodes);
+    for (const bool isJPEG : {true, false})
+        QCOMPARE(ImagePreparation::jpegUploadData(photo(QSizeF(width, 2)), isJPEG, 0.92).has_value(),
+                 encodes);
 }
 
 QTEST_GUILESS_MAIN(TestImagePreparation)

@@ -3,6 +3,7 @@
 
 #include "platform/bundleinfo.h"
 #include "platform/mainqueue.h"
+#include "platform/tlspin.h"
 #include "services/networkmanager.h"
 #include "support/opensslcheck.h"
 #include "support/testsupport.h"
@@ -11,27 +12,52 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-// A self-signed certificate made by the openssl tool, not by our code.
-QSslCertificate makeCertificate(const QString& folder, const QStringList& keyArguments)
+// Runs a shell pipeline of the openssl tool; its standard output.
+QByteArray shell(const QString& command)
 {
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-nodes"),
-                              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                              QStringLiteral("/CN=test"), QStringLiteral("-keyout"),
-                              folder + QStringLiteral("/key.pem"), QStringLiteral("-out"),
-                              folder + QStringLiteral("/cert.pem")} +
-                      keyArguments);
-    if (!openssl.waitForFinished(60'000) || openssl.exitCode() != 0)
-        return QSslCertificate();
-    QFile file(folder + QStringLiteral("/cert.pem"));
-    file.open(QIODevice::ReadOnly);
-    return QSslCertificate(file.readAll());
+    QProcess process;
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    if (!process.waitForFinished(60'000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// A self-signed certificate made by the openssl tool, not by our code. `compressed`:
+// the EC point is stored in compressed form.
+QSslCertificate makeCertificate(const QString& folder, const QStringList& keyArguments,
+                                bool compressed = false)
+{
+    const QString key = folder + QStringLiteral("/key.pem");
+    const QString cert = folder + QStringLiteral("/cert.pem");
+    QString command =
+        QStringLiteral("openssl genpkey %1 -out %2").arg(keyArguments.join(QLatin1Char(' ')), key);
+    if (compressed)
+        command += QStringLiteral(" && openssl ec -in %1 -conv_form compressed -out %1").arg(key);
+    command += QStringLiteral(" && openssl req -x509 -key %1 -days 2 -subj /CN=test -out %2 && cat %2")
+                   .arg(key, cert);
+    return QSslCertificate(shell(command));
+}
+
+// The pin computed by the openssl tool alone: SHA-256 over PKCS #1 for RSA, over the
+// uncompressed point (the last 65 bytes of its uncompressed DER form) for EC P-256.
+QString referencePin(const QString& folder, bool rsa)
+{
+    const QString cert = folder + QStringLiteral("/cert.pem");
+    const QString raw =
+        rsa ? QStringLiteral("openssl rsa -pubin -RSAPublicKey_out -outform DER")
+            : QStringLiteral(
+                  "openssl ec -pubin -conv_form uncompressed -outform DER 2>/dev/null | tail -c 65");
+    return QString::fromLatin1(
+        shell(
+            QStringLiteral("openssl x509 -in %1 -pubkey -noout | %2 | openssl dgst -sha256 -binary | base64")
+                .arg(cert, raw))
+            .trimmed());
 }
 
 QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name)
@@ -60,6 +86,10 @@ private slots:
     void identityHeaders();
     void countryFromLocale_data();
     void countryFromLocale();
+    void countryFromLocaleName_data();
+    void countryFromLocaleName();
+    void localeFromEnvironment_data();
+    void localeFromEnvironment();
     void sessionHeaders();
     void acceptLanguage_data();
     void acceptLanguage();
@@ -93,21 +123,34 @@ void TestNetworkManagerParts::cleanup()
 void TestNetworkManagerParts::pinOfKey_data()
 {
     QTest::addColumn<QStringList>("keyArguments");
-    QTest::newRow("RSA") << QStringList{QStringLiteral("-newkey"), QStringLiteral("rsa:2048")};
-    QTest::newRow("EC P-256") << QStringList{QStringLiteral("-newkey"), QStringLiteral("ec"),
-                                             QStringLiteral("-pkeyopt"),
-                                             QStringLiteral("ec_paramgen_curve:P-256")};
+    QTest::addColumn<bool>("compressed");
+    const QStringList ec{QStringLiteral("-algorithm"), QStringLiteral("EC"), QStringLiteral("-pkeyopt"),
+                         QStringLiteral("ec_paramgen_curve:P-256")};
+    QTest::newRow("RSA") << QStringList{QStringLiteral("-algorithm"), QStringLiteral("RSA"),
+                                        QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:2048")}
+                         << false;
+    QTest::newRow("EC P-256, point stored uncompressed") << ec << false;
+    QTest::newRow("EC P-256, point stored compressed") << ec << true;
 }
 
 void TestNetworkManagerParts::pinOfKey()
 {
     QFETCH(QStringList, keyArguments);
+    QFETCH(bool, compressed);
     QTemporaryDir dir;
-    const QSslCertificate certificate = makeCertificate(dir.path(), keyArguments);
+    const QSslCertificate certificate = makeCertificate(dir.path(), keyArguments, compressed);
     QVERIFY(!certificate.isNull());
-    const QString pin = NetworkManager::publicKeyHash(certificate);
+    const bool rsa = keyArguments.contains(QStringLiteral("RSA"));
+    // The certificate really stores the point the way the row says: 33 or 65 bytes.
+    if (!rsa)
+        QCOMPARE(shell(QStringLiteral(
+                           "openssl x509 -in %1/cert.pem -pubkey -noout | openssl pkey -pubin -outform DER")
+                           .arg(dir.path()))
+                     .size(),
+                 compressed ? 59 : 91);
+    const QString pin = TlsPin::publicKeyHash(certificate);
     QCOMPARE(pin.size(), 44);
-    QCOMPARE(pin, OpenSslCheck::keyPin(certificate));
+    QCOMPARE(pin, referencePin(dir.path(), rsa));
     QVERIFY(NetworkManager::matchesPinnedKey(certificate, pin));
 }
 
@@ -115,8 +158,9 @@ void TestNetworkManagerParts::pinComparisonIsExact()
 {
     QTemporaryDir dir;
     const QSslCertificate certificate =
-        makeCertificate(dir.path(), {QStringLiteral("-newkey"), QStringLiteral("rsa:2048")});
-    const QString pin = NetworkManager::publicKeyHash(certificate);
+        makeCertificate(dir.path(), {QStringLiteral("-algorithm"), QStringLiteral("RSA")});
+    const QString pin = TlsPin::publicKeyHash(certificate);
+    QCOMPARE(pin.size(), 44);
     QVERIFY(
         !NetworkManager::matchesPinnedKey(certificate, pin.toLower() == pin ? pin.toUpper() : pin.toLower()));
     QVERIFY(!NetworkManager::matchesPinnedKey(certificate, pin.chopped(1)));
@@ -131,10 +175,13 @@ void TestNetworkManagerParts::jobStatusUrl_data()
     const QString base = QStringLiteral("https://127.0.0.1:1/api/lumivex/v1/generate/");
     QTest::newRow("plain") << "job-42" << base + "job-42";
     QTest::newRow("slash") << "a/b" << base + "a%2Fb";
-    QTest::newRow("query") << "a?x=1" << base + "a%3Fx%3D1";
+    QTest::newRow("query") << "a?x=1" << base + "a%3Fx=1";
     QTest::newRow("fragment") << "a#b" << base + "a%23b";
     QTest::newRow("climbs up") << "../../admin" << base + "..%2F..%2Fadmin";
     QTest::newRow("percent") << "a%2Fb" << base + "a%252Fb";
+    QTest::newRow("characters a segment may hold")
+        << "a+b=c:d@e!f$g&h'i(j)k*l,m;n~o_p.q-r" << base + "a+b=c:d@e!f$g&h'i(j)k*l,m;n~o_p.q-r";
+    QTest::newRow("brackets and quotes") << "[a]\"b\"" << base + "%5Ba%5D%22b%22";
     QTest::newRow("space and non-ASCII") << QString::fromUtf8("x y\u00fc") << base + "x%20y%C3%BC";
     QTest::newRow("dot dot") << ".." << QString();
     QTest::newRow("dot") << "." << QString();
@@ -217,6 +264,67 @@ void TestNetworkManagerParts::countryFromLocale()
     QLocale::setDefault(locale);
     NetworkManager manager(TestConfig::make());
     QCOMPARE(headerValue(manager.identityHeaders(false), "X-Country"), expected);
+}
+
+// The region as the locale's name gives it; a language alone names none, whatever region
+// Qt would guess for it.
+void TestNetworkManagerParts::countryFromLocaleName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("language only") << "en" << QByteArray("Unknown");
+    QTest::newRow("language and codeset") << "de.UTF-8" << QByteArray("Unknown");
+    QTest::newRow("region and codeset") << "en_GB.UTF-8" << QByteArray("GB");
+    QTest::newRow("modifier") << "sr_RS@latin" << QByteArray("RS");
+    QTest::newRow("script and region") << "zh-Hant-TW" << QByteArray("TW");
+    QTest::newRow("script only") << "zh-Hant" << QByteArray("Unknown");
+    QTest::newRow("UN region number") << "es_419" << QByteArray("419");
+    QTest::newRow("C") << "C.UTF-8" << QByteArray("Unknown");
+    QTest::newRow("POSIX") << "POSIX" << QByteArray("Unknown");
+    QTest::newRow("empty") << "" << QByteArray("Unknown");
+}
+
+void TestNetworkManagerParts::countryFromLocaleName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(NetworkManager::countryCode(name), expected);
+}
+
+// Without a locale set by the app, the platform's own settings decide: LC_ALL, LC_MESSAGES,
+// LANG for the region, and LANGUAGE for the list of languages.
+void TestNetworkManagerParts::localeFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QByteArray>("country");
+    QTest::addColumn<QByteArray>("acceptLanguage");
+    QTest::newRow("language only") << QByteArray("en") << QByteArray() << QByteArray("Unknown")
+                                   << QByteArray("en;q=1.0");
+    QTest::newRow("language and region")
+        << QByteArray("de_CH.UTF-8") << QByteArray() << QByteArray("CH") << QByteArray("de-CH;q=1.0");
+    QTest::newRow("the user's list, in order, at most six")
+        << QByteArray("fr_FR.UTF-8") << QByteArray("fr_CA:fr:en_GB:de:it:es:pt") << QByteArray("FR")
+        << QByteArray("fr-CA;q=1.0, fr;q=0.9, en-GB;q=0.8, de;q=0.7, it;q=0.6, es;q=0.5");
+}
+
+void TestNetworkManagerParts::localeFromEnvironment()
+{
+    QFETCH(QByteArray, lcAll);
+    QFETCH(QByteArray, language);
+    QFETCH(QByteArray, country);
+    QFETCH(QByteArray, acceptLanguage);
+    QLocale::setDefault(QLocale::system());
+    const QByteArray savedAll = qgetenv("LC_ALL");
+    const QByteArray savedLanguage = qgetenv("LANGUAGE");
+    qputenv("LC_ALL", lcAll);
+    qputenv("LANGUAGE", language);
+    const QByteArray actualCountry = NetworkManager::countryCode();
+    const QByteArray actualLanguages = NetworkManager::acceptLanguage();
+    qputenv("LC_ALL", savedAll);
+    qputenv("LANGUAGE", savedLanguage);
+    QCOMPARE(actualCountry, country);
+    QCOMPARE(actualLanguages, acceptLanguage);
 }
 
 void TestNetworkManagerParts::sessionHeaders()

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 using Status = PhotoLibrary::AuthorizationStatus;
 
 namespace {
@@ -157,6 +159,30 @@ private slots:
         QTRY_VERIFY(arrived.load());
         QVERIFY(!success);
         QVERIFY(error.has_value() && !error->isEmpty());
+    }
+
+    // A saved picture is the user's own file like any other: the mode their umask gives a
+    // new file, not the owner-only mode of the hidden file it was written under.
+    void aSavedPictureHasTheUsersNormalFileMode_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("022") << 0022;
+        QTest::newRow("002") << 0002;
+        QTest::newRow("077") << 0077;
+    }
+    void aSavedPictureHasTheUsersNormalFileMode()
+    {
+        QFETCH(int, mask);
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const mode_t previous = ::umask(static_cast<mode_t>(mask));
+        const auto result = DesktopPhotoLibrary::writeNewPicture(
+            m_dir.filePath(QStringLiteral("mode-") + QTest::currentDataTag()), picture);
+        ::umask(previous);
+        QCOMPARE(result.index(), size_t(0));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(std::get<0>(result)).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0666 & ~mask);
     }
 
     void anEmptyPictureIsRefused()

@@ -2,18 +2,8 @@
 #include "support/recordingsystemsettings.h"
 #include "support/testsupport.h"
 
+#include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-class Presenter : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool shouldShowEnableNotificationPopup MEMBER shown)
-public:
-    bool shown = true;
-};
-
-} // namespace
 
 class TestPushNotificationPopup : public QObject {
     Q_OBJECT
@@ -21,18 +11,16 @@ class TestPushNotificationPopup : public QObject {
 private:
     std::shared_ptr<RecordingAnalytics> m_analytics;
     std::shared_ptr<RecordingSystemSettings> m_settings;
-    std::unique_ptr<Presenter> m_presenter;
     std::unique_ptr<PushNotificationPopup> m_popup;
+    std::unique_ptr<QSignalSpy> m_closed;
 
 private slots:
     void init()
     {
         m_analytics = RecordingAnalytics::install();
         m_settings = RecordingSystemSettings::install();
-        m_presenter = std::make_unique<Presenter>();
-        m_popup = std::make_unique<PushNotificationPopup>();
-        m_popup->setPresenter(m_presenter.get());
-        m_popup->setFlagName(QStringLiteral("shouldShowEnableNotificationPopup"));
+        m_popup = std::make_unique<PushNotificationPopup>(PushNotificationPopupServices::live());
+        m_closed = std::make_unique<QSignalSpy>(m_popup.get(), &PushNotificationPopup::closed);
     }
 
     void cleanup()
@@ -47,13 +35,13 @@ private slots:
         m_settings->onOpen = [&](const QUrl&) {
             order << QStringLiteral("open");
             order << m_analytics->names();
-            order << (m_presenter->shown ? QStringLiteral("shown") : QStringLiteral("closed"));
+            order << (m_closed->isEmpty() ? QStringLiteral("shown") : QStringLiteral("closed"));
         };
         m_popup->openNotificationSettings();
         QCOMPARE(order, (QStringList{QStringLiteral("open"), QStringLiteral("shown")}));
         QCOMPARE(m_settings->opened, QList<QUrl>{*m_settings->openSettingsUrl()});
         QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("notification_popup_enable_click")});
-        QVERIFY(!m_presenter->shown);
+        QCOMPARE(m_closed->count(), 1);
     }
 
     void enableWithoutASettingsPageDoesNothing()
@@ -62,7 +50,7 @@ private slots:
         m_popup->openNotificationSettings();
         QVERIFY(m_settings->opened.isEmpty());
         QVERIFY(m_analytics->names().isEmpty());
-        QVERIFY(m_presenter->shown);
+        QCOMPARE(m_closed->count(), 0);
     }
 
     void cancelLogsAndCloses()
@@ -70,7 +58,7 @@ private slots:
         m_popup->cancel();
         QVERIFY(m_settings->opened.isEmpty());
         QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("notification_popup_cancel_click")});
-        QVERIFY(!m_presenter->shown);
+        QCOMPARE(m_closed->count(), 1);
     }
 
     void desktopPageOpensOnlyItsOwnLink()

@@ -118,6 +118,10 @@ void TestRemoteConfigManager::fetchWithFallback()
             remote.transport->succeedAfter(answerAfter, {{"show_maintenance_mode", "true"}});
     }
     RemoteConfigManager manager(*remote.client, kFallback);
+    // What readers see when they hear of an activation.
+    QList<bool> heard;
+    connect(&manager, &RemoteConfigManager::valuesActivated, this,
+            [&] { heard.append(manager.remoteConfig.value("show_maintenance_mode").boolValue()); });
     Trace trace;
     QElapsedTimer timer;
     timer.start();
@@ -128,6 +132,7 @@ void TestRemoteConfigManager::fetchWithFallback()
     QCOMPARE(trace.entries(), expected);
     QCOMPARE(m_analytics->names(), events);
     QCOMPARE(manager.remoteConfig.value("show_maintenance_mode").boolValue(), activated);
+    QCOMPARE(heard, activated ? QList<bool>{true} : QList<bool>{});
     QCOMPARE(remote.transport->requestCount(), 1);
     // The fallback answers no sooner than its delay (timers never fire early; a little
     // slack for rounding to milliseconds).
@@ -205,7 +210,7 @@ void TestRemoteConfigManager::appRatingShowFrequency()
     QFETCH(qint64, expected);
     QHash<QString, QString> values{{"other", "1"}};
     if (text)
-        values.insert(RemoteConfigManager::appRatingShowFrequencyKey, *text);
+        values.insert(QStringLiteral("app_rating_show_frequency"), *text);
     const auto client = clientWith(values);
     RemoteConfigManager manager(*client);
     QCOMPARE(manager.appRatingShowFrequency(), expected);
@@ -237,7 +242,7 @@ void TestRemoteConfigManager::filterOptionsFallBackWithAConsoleLine()
     QFETCH(int, count);
     QHash<QString, QString> values;
     if (text)
-        values.insert(RemoteConfigManager::filterOptionsKey, *text);
+        values.insert(QStringLiteral("filter_options"), *text);
     const auto client = clientWith(values);
     RemoteConfigManager manager(*client);
     ConsoleCapture console;
@@ -259,12 +264,12 @@ void TestRemoteConfigManager::filterOptionsFallBackWithAConsoleLine()
 
 void TestRemoteConfigManager::switchesReadFromTheClient()
 {
-    const auto client = clientWith({{RemoteConfigManager::showMaintenanceModeKey, "YES"},
-                                    {RemoteConfigManager::shouldShowAppRatingPopupKey, "0"}});
+    const auto client = clientWith({{QStringLiteral("show_maintenance_mode"), "YES"},
+                                    {QStringLiteral("should_show_app_rating_popup"), "0"}});
     RemoteConfigManager manager(*client);
-    QVERIFY(manager.remoteConfig.value(RemoteConfigManager::showMaintenanceModeKey).boolValue());
-    QVERIFY(!manager.remoteConfig.value(RemoteConfigManager::shouldShowAppRatingPopupKey).boolValue());
-    QVERIFY(!manager.remoteConfig.value(RemoteConfigManager::showCreationIssueViewKey).boolValue());
+    QVERIFY(manager.remoteConfig.value(QStringLiteral("show_maintenance_mode")).boolValue());
+    QVERIFY(!manager.remoteConfig.value(QStringLiteral("should_show_app_rating_popup")).boolValue());
+    QVERIFY(!manager.remoteConfig.value(QStringLiteral("show_creation_issue_view")).boolValue());
     QCOMPARE(&manager.remoteConfig, client.get());
 }
 

@@ -96,6 +96,22 @@ private slots:
         QCOMPARE(m_opener->opened.first().toString(QUrl::FullyEncoded), link);
     }
 
+    // The screen reaches the configuration and the link opener only through its services.
+    void linksComeFromTheServicesGiven()
+    {
+        AppConfig config = TestConfig::make();
+        config.documentsHost = QStringLiteral("docs.other.example");
+        QList<QUrl> opened;
+        SettingsServices services = SettingsServices::live();
+        services.config = [&config]() -> const AppConfig& { return config; };
+        services.openUrl = [&opened](const QUrl& url) { opened.append(url); };
+        SettingsView view(services);
+        view.openTerms();
+        QCOMPARE(opened, QList<QUrl>{QUrl("https://docs.other.example/docs/lumivex/terms_and_conditions")});
+        QVERIFY(m_opener->opened.isEmpty());
+        QCOMPARE(m_analytics->names(), QStringList{"terms_conditions_click"});
+    }
+
     void anInvalidLinkStillLogsItsEvent()
     {
         SettingsView view;

@@ -1,7 +1,6 @@
 // What the app shell's screens draw and how taps and swipes reach their state: the
 // splash screen's routed content, the onboarding's paths and the settings list.
 
-#include "components/roundedimage.h"
 #include "screens/onboardingview.h"
 #include "screens/settingsview.h"
 #include "screens/splashview.h"
@@ -9,10 +8,7 @@
 #include "support/screenview.h"
 #include "support/testsupport.h"
 
-#include <QQmlExtensionPlugin>
 #include <QTest>
-
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
 
 using QuickItems::tap;
 
@@ -49,6 +45,7 @@ SplashServices waitingSplashServices(QList<std::function<void(bool)>>& fetches, 
     services.requestTrackingAuthorization = [](std::function<void(int)> handler) { handler(3); };
     services.setBadgeNumber = [](int) {};
     services.isOnboardingComplete = [] { return false; };
+    services.records = ScreenRecords::live();
     return services;
 }
 
@@ -95,7 +92,7 @@ private slots:
     {
         QFETCH(QString, path);
         OnboardingView state;
-        ScreenView screen("OnboardingView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        ScreenView screen("OnboardingView", {{"view", QVariant::fromValue<QObject*>(&state)}});
         QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
         QQuickItem* pager = screen.find("onboardingPager");
         QVERIFY(screen.find("pageDots"));
@@ -144,7 +141,7 @@ private slots:
     void aShortWindowKeepsThePictureHigh()
     {
         OnboardingView state;
-        ScreenView screen("OnboardingView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}},
+        ScreenView screen("OnboardingView", {{"view", QVariant::fromValue<QObject*>(&state)}},
                           QSize(390, 560));
         QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
         QQuickItem* page = screen.find("firstPage");
@@ -161,7 +158,7 @@ private slots:
     void settingsListAsDrawn()
     {
         SettingsView state;
-        ScreenView screen("SettingsView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        ScreenView screen("SettingsView", {{"view", QVariant::fromValue<QObject*>(&state)}});
         QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
 
         const QList<QQuickItem*> headers = QuickItems::findAll(screen.root(), "sectionHeader");
@@ -201,7 +198,7 @@ private slots:
     void otherAppTextsAreNotLookedUp()
     {
         // "share" is also a key of the string table; an app row still shows it as it is.
-        ScreenView screen("AppRowView.qml",
+        ScreenView screen("AppRowView",
                           {{"name", "share"}, {"description", "rate"}, {"iconName", "avatarly"}});
         QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
         QCOMPARE(textOf(screen.find("appName")), QStringLiteral("share"));
@@ -224,7 +221,7 @@ private slots:
         QList<std::function<void(bool)>> fetches;
         ConsoleCapture console;
         SplashView state(waitingSplashServices(fetches, maintenance));
-        ScreenView view("SplashView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        ScreenView view("SplashView", {{"view", QVariant::fromValue<QObject*>(&state)}});
         QVERIFY2(view.isReady(), qPrintable(view.errors()));
 
         // The appearance starts the one fetch; the logo stays until it ends.
@@ -255,7 +252,7 @@ private slots:
         QList<std::function<void(bool)>> fetches;
         ConsoleCapture console;
         SplashView state(waitingSplashServices(fetches, maintenance));
-        ScreenView view("SplashView.qml", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        ScreenView view("SplashView", {{"view", QVariant::fromValue<QObject*>(&state)}});
         QVERIFY2(view.isReady(), qPrintable(view.errors()));
         fetches.first()(true);
         QTRY_VERIFY_WITH_TIMEOUT(!view.find("logoView"), 5000);
@@ -280,25 +277,6 @@ private slots:
         QTRY_VERIFY(view.find("onboardingView"));
         QVERIFY(!view.find("logoView"));
         QTRY_COMPARE_WITH_TIMEOUT(view.find("onboardingView")->opacity(), 1.0, 5000);
-    }
-
-    void roundedImageFitsKeepingProportions_data()
-    {
-        QTest::addColumn<QSizeF>("image");
-        QTest::addColumn<QRectF>("bounds");
-        QTest::addColumn<QRectF>("expected");
-        QTest::newRow("square in a tall frame")
-            << QSizeF(400, 400) << QRectF(0, 0, 390, 500) << QRectF(0, 55, 390, 390);
-        QTest::newRow("wide in a square")
-            << QSizeF(200, 100) << QRectF(10, 10, 100, 100) << QRectF(10, 35, 100, 50);
-        QTest::newRow("no picture") << QSizeF() << QRectF(0, 0, 100, 100) << QRectF();
-    }
-    void roundedImageFitsKeepingProportions()
-    {
-        QFETCH(QSizeF, image);
-        QFETCH(QRectF, bounds);
-        QFETCH(QRectF, expected);
-        QCOMPARE(RoundedImage::fittedRect(image, bounds), expected);
     }
 };
 

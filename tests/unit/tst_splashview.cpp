@@ -30,6 +30,7 @@ private:
         };
         s.setBadgeNumber = [this](int n) { m_badges.append(n); };
         s.isOnboardingComplete = [this] { return m_onboardingComplete; };
+        s.records = ScreenRecords::live();
         return s;
     }
 

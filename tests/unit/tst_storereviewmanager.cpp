@@ -108,12 +108,12 @@ void TestStoreReviewManager::shouldRequestReview()
 
     UserDefaults& defaults = m_defaults->defaults();
     if (storedVersion.isValid())
-        defaults.setObject(storedVersion, StoreReviewManager::lastVersionPromptedForReviewKey);
+        defaults.setObject(storedVersion, QStringLiteral("lastVersionPromptedForReviewKey"));
     if (storedDate.typeId() == QMetaType::Int)
         defaults.setDate(Calendar::adding(m_now, -storedDate.toInt()),
-                         StoreReviewManager::lastDateReviewPromptedKey);
+                         QStringLiteral("lastDateReviewPromptedKey"));
     else if (storedDate.isValid())
-        defaults.setObject(storedDate, StoreReviewManager::lastDateReviewPromptedKey);
+        defaults.setObject(storedDate, QStringLiteral("lastDateReviewPromptedKey"));
     defaults.synchronize();
 
     QCOMPARE(manager(currentVersion).shouldRequestReview(), expected);
@@ -137,7 +137,7 @@ void TestStoreReviewManager::lastReviewPromptDate()
     QFETCH(QVariant, stored);
     QFETCH(QDateTime, expected);
     if (stored.isValid())
-        m_defaults->defaults().setObject(stored, StoreReviewManager::lastDateReviewPromptedKey);
+        m_defaults->defaults().setObject(stored, QStringLiteral("lastDateReviewPromptedKey"));
     QCOMPARE(manager().lastReviewPromptDate(), expected);
 }
 
@@ -151,13 +151,13 @@ void TestStoreReviewManager::requestPresentsLaterWithTheVersionOfTheRequest()
     m_version = QStringLiteral("1.5.30"); // an update between request and presentation
     first.requestReview();
     QCOMPARE(m_storeReview.requestCount, 0);
-    QVERIFY(!m_defaults->defaults().contains(StoreReviewManager::lastVersionPromptedForReviewKey));
+    QVERIFY(!m_defaults->defaults().contains(QStringLiteral("lastVersionPromptedForReviewKey")));
 
     m_now = fixedNow().addSecs(2);
     QTRY_COMPARE_WITH_TIMEOUT(m_storeReview.requestCount, 2, 5000);
     UserDefaults& defaults = m_defaults->defaults();
-    QCOMPARE(defaults.string(StoreReviewManager::lastVersionPromptedForReviewKey), QString("1.5.30"));
-    QCOMPARE(defaults.date(StoreReviewManager::lastDateReviewPromptedKey), m_now);
+    QCOMPARE(defaults.string(QStringLiteral("lastVersionPromptedForReviewKey")), QString("1.5.30"));
+    QCOMPARE(defaults.date(QStringLiteral("lastDateReviewPromptedKey")), m_now);
     QVERIFY(!first.shouldRequestReview());
 }
 
@@ -167,8 +167,8 @@ void TestStoreReviewManager::withoutAWindowNothingIsStored()
     StoreReviewManager reviews = manager();
     reviews.presentReviewPrompt(QStringLiteral("1.4.27"));
     QCOMPARE(m_storeReview.requestCount, 0);
-    QVERIFY(!m_defaults->defaults().contains(StoreReviewManager::lastVersionPromptedForReviewKey));
-    QVERIFY(!m_defaults->defaults().contains(StoreReviewManager::lastDateReviewPromptedKey));
+    QVERIFY(!m_defaults->defaults().contains(QStringLiteral("lastVersionPromptedForReviewKey")));
+    QVERIFY(!m_defaults->defaults().contains(QStringLiteral("lastDateReviewPromptedKey")));
     QVERIFY(reviews.shouldRequestReview());
 
     m_storeReview.hasWindow = true;

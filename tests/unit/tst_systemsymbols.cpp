@@ -44,6 +44,9 @@ void TestSystemSymbols::unknownNameDrawsNothingAndIsLoggedOnce()
     // A second use of the same name is quiet (an unexpected warning fails the test).
     QTest::failOnWarning(QRegularExpression("no.such.symbol"));
     QCOMPARE(symbols.glyph(QStringLiteral("no.such.symbol")), QString());
+    // Also through another catalogue: every QML engine has its own.
+    const SystemSymbols other;
+    QCOMPARE(other.glyph(QStringLiteral("no.such.symbol")), QString());
 }
 
 QTEST_MAIN(TestSystemSymbols)

@@ -4,7 +4,7 @@
 #include "standinservice.h"
 #include "tlskeys.h"
 
-#include "services/networkmanager.h"
+#include "platform/tlspin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -203,9 +203,8 @@ int main(int argc, char* argv[])
         QStringLiteral("devservice-ready port=%1 pin=%2 second-pin=%3 url=https://127.0.0.1:%1 "
                        "log=%4 switches=%5 remote-config=%6 lookup=%7 signing-key-file=%8")
             .arg(service.serverPort())
-            .arg(NetworkManager::publicKeyHash(primary->certificate),
-                 NetworkManager::publicKeyHash(second->certificate), options.logPath, options.switchesPath,
-                 options.remoteConfigPath, options.lookupPath,
+            .arg(TlsPin::publicKeyHash(primary->certificate), TlsPin::publicKeyHash(second->certificate),
+                 options.logPath, options.switchesPath, options.remoteConfigPath, options.lookupPath,
                  signingKeyFile.isEmpty() ? QStringLiteral("-") : signingKeyFile);
     std::printf("%s\n", qPrintable(ready));
     std::fflush(stdout);

@@ -1,8 +1,8 @@
 #include "standinservice.h"
 
+#include "contentencoding.h"
 #include "formparser.h"
 
-#include "services/contentdecoding.h"
 #include "services/cryptohelper.h"
 #include "services/jobresponse.h"
 
@@ -92,7 +92,7 @@ QByteArray percentDecoded(const QByteArray& text)
 
 } // namespace
 
-QImage stylise(const QByteArray& picture, int mode)
+QImage stylise(const QByteArray& picture, qint64 mode)
 {
     QImage image = QImage::fromData(picture);
     if (image.isNull())
@@ -100,7 +100,7 @@ QImage stylise(const QByteArray& picture, int mode)
     if (image.width() > 1024 || image.height() > 1024)
         image = image.scaled(1024, 1024, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image = image.convertToFormat(QImage::Format_RGB32);
-    const int style = ((mode % 4) + 4) % 4;
+    const int style = static_cast<int>(((mode % 4) + 4) % 4);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -373,11 +373,11 @@ void StandInService::applySwitches(HttpAnswer& answer, const HttpRequest& reques
     }
     const QString encoding = rule.value(QStringLiteral("encoding")).toString();
     if (encoding == QLatin1String("br"))
-        answer.body = ContentDecoding::encodeBrotli(answer.body);
+        answer.body = ContentEncoding::encodeBrotli(answer.body);
     else if (encoding == QLatin1String("gzip"))
-        answer.body = ContentDecoding::encodeGzip(answer.body);
+        answer.body = ContentEncoding::encodeGzip(answer.body);
     else if (encoding == QLatin1String("deflate"))
-        answer.body = ContentDecoding::encodeDeflate(answer.body);
+        answer.body = ContentEncoding::encodeDeflate(answer.body);
     else if (!encoding.isEmpty())
         answer.body = QByteArrayLiteral("\x13\x37 not a known coding");
     if (!encoding.isEmpty())
@@ -459,7 +459,8 @@ HttpAnswer StandInService::handleUpload(const HttpRequest& request, const QJsonO
     logEntry.insert(QStringLiteral("form"), form);
 
     bool numeric = false;
-    const int mode = (*parts)[2].content.toInt(&numeric);
+    // Style numbers are 64-bit, as the app sends them.
+    const qint64 mode = (*parts)[2].content.toLongLong(&numeric);
     if (!numeric)
         return errorAnswer(400, QStringLiteral("mode is not a number."));
 

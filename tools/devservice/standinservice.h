@@ -60,7 +60,7 @@ protected:
 
 private:
     struct Job {
-        int mode = 0;
+        qint64 mode = 0;
         QByteArray image;
         int polls = 0;
         QString startTime;
@@ -90,4 +90,4 @@ private:
 
 // A stylised version of a picture, different for each style number; a null image when the
 // bytes are not a picture.
-QImage stylise(const QByteArray& picture, int mode);
+QImage stylise(const QByteArray& picture, qint64 mode);

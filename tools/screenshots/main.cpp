@@ -8,12 +8,9 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickView>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(LumivexPlugin)
 
 namespace {
 

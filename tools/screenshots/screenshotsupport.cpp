@@ -1,6 +1,6 @@
 #include "screenshotsupport.h"
 
-#include "app/qmlregistration.h"
+#include "app/qmlsetup.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -20,7 +20,6 @@ std::optional<QDir> start(QCommandLineParser& parser, const QString& defaultFold
     parser.process(*QCoreApplication::instance());
 
     prepareLumivexLook();
-    registerLumivexTypes();
 
     QDir out(parser.value(QStringLiteral("out")));
     if (!out.mkpath(QStringLiteral("."))) {

@@ -6,12 +6,6 @@ import Lumivex
 Item {
     id: scene
 
-    QtObject {
-        id: presenter
-
-        property bool showBottomSheet: true
-    }
-
     Backdrop { anchors.fill: parent }
 
     Rectangle {
@@ -25,7 +19,5 @@ Item {
         y: (scene.height - height) / 2 + scene.height * 0.3
         titleKey: "securing_data_title"
         subtitleKey: "securing_data_description"
-        flagOwner: presenter
-        flagName: "showBottomSheet"
     }
 }

@@ -2,20 +2,12 @@ import QtQuick
 import Lumivex
 
 Item {
-    QtObject {
-        id: presenter
-
-        property bool showThumbsUpToast: true
-    }
-
     Backdrop { anchors.fill: parent }
 
     ToastView {
         anchors.fill: parent
         anchors.bottomMargin: 40
-        flagOwner: presenter
-        flagName: "showThumbsUpToast"
+        isVisible: true
         message: "thumbs_up_message"
-        hideDelay: 60
     }
 }

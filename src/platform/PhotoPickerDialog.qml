@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import Lumivex.Platform
 
 // The file dialog that shows a presented photo picker: images only, opening in the
 // user's Pictures folder. It opens while `picker` is set and reports the outcome to it.
@@ -7,7 +8,7 @@ FileDialog {
     id: root
 
     // The PhotoPicker being presented, or null.
-    property var picker: null
+    property PhotoPicker picker: null
 
     fileMode: FileDialog.OpenFile
     currentFolder: picker ? picker.folder : ""

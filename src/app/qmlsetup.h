@@ -1,0 +1,7 @@
+#pragma once
+
+// What QML needs before the first engine is made, once per process after the
+// QGuiApplication exists (main() and every program that draws the app's QML): the bundled
+// fonts, the string table, the light appearance and the controls style. It also brings the
+// app's QML modules (Lumivex and the layers' Lumivex.*) into every program that calls it.
+void prepareLumivexLook();

@@ -1,4 +1,0 @@
-// Anchor of the lumivex_screens library.
-namespace Lumivex {
-void screensModuleAnchor() {}
-} // namespace Lumivex

@@ -1,0 +1,609 @@
+#include "pinnedsession.h"
+
+#include "contentdecoding.h"
+#include "multipartform.h"
+
+#include "platform/tlspin.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The platform's descriptions of transport failures, as callers and dashboards know them.
+const QString timedOut = QStringLiteral("The request timed out.");
+const QString connectionLost = QStringLiteral("The network connection was lost.");
+
+// ---- the pin inside the handshake ----
+
+// What one TLS context checks: the pin, and where to report a mismatch. Owned by the
+// context (freed with it), so it lives exactly as long as the connection that uses it.
+struct PinCheck {
+    QString pin;
+    std::weak_ptr<std::atomic<bool>> mismatch;
+};
+
+void freePinCheck(void*, void* pointer, CRYPTO_EX_DATA*, int, long, void*)
+{
+    delete static_cast<PinCheck*>(pointer);
+}
+
+int pinCheckIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, freePinCheck);
+    return index;
+}
+
+// Replaces OpenSSL's chain verification: the leaf key's pin alone decides. Runs in the
+// handshake, so a mismatch aborts it before the request is written.
+int verifyPin(X509_STORE_CTX* store, void* argument)
+{
+    const auto* check = static_cast<const PinCheck*>(argument);
+    const X509* leaf = X509_STORE_CTX_get0_cert(store);
+    if (check && TlsPin::matches(leaf, check->pin))
+        return 1;
+    if (check) {
+        if (auto flag = check->mismatch.lock())
+            flag->store(true);
+    }
+    X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+    return 0;
+}
+
+// ---- one request ----
+
+struct Transfer {
+    SessionRequest request;
+    std::function<void(SessionResponse)> done;
+    QString pin;
+    PinnedSession::Limits limits;
+
+    // The hop in flight.
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    QByteArray method;
+    QUrl url;
+    QByteArray urlText;
+    bool sendsBody = false;
+    qint64 bodyOffset = 0;
+    int redirects = 0;
+    Clock::time_point lastActivity;
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
+    std::shared_ptr<std::atomic<bool>> pinMismatch = std::make_shared<std::atomic<bool>>(false);
+
+    // The answer of this hop.
+    int status = 0;
+    bool atHeadStart = true; // the next header line is a status line
+    bool headComplete = false;
+    qsizetype headBytes = 0;
+    qsizetype bodyBytes = 0;
+    QByteArray location;
+    QByteArray contentEncoding;
+    std::unique_ptr<ContentDecoding::Decoder> decoder;
+    std::optional<SessionResponse> outcome; // decided before curl ended the hop
+    bool redirectPending = false;
+
+    void resetAnswer()
+    {
+        status = 0;
+        headComplete = false;
+        bodyBytes = 0;
+        location.clear();
+        contentEncoding.clear();
+        decoder.reset();
+        outcome.reset();
+        redirectPending = false;
+    }
+
+    void touch() { lastActivity = Clock::now(); }
+
+    [[nodiscard]] Clock::time_point deadline() const { return lastActivity + request.idleTimeout; }
+};
+
+SessionResponse failure(SessionResponse::Failure kind, QString reason, int status = 0)
+{
+    SessionResponse response;
+    response.failure = kind;
+    response.reason = std::move(reason);
+    response.statusCode = status;
+    return response;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+CURLcode sslContext(CURL*, void* context, void* argument)
+{
+    auto* transfer = static_cast<Transfer*>(argument);
+    auto* ssl = static_cast<SSL_CTX*>(context);
+    auto* check = new PinCheck{transfer->pin, transfer->pinMismatch};
+    if (!SSL_CTX_set_ex_data(ssl, pinCheckIndex(), check)) {
+        delete check;
+        return CURLE_SSL_CERTPROBLEM;
+    }
+    // The verification must be able to fail the handshake, so the mode is "peer"; the
+    // chain itself is not looked at.
+    SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_verify_callback(ssl, verifyPin, check);
+    // Every connection proves its key afresh: no resumed sessions, no renegotiation to
+    // another certificate after the check.
+    SSL_CTX_set_session_cache_mode(ssl, SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_options(ssl, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION);
+    return CURLE_OK;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* argument)
+{
+    auto* transfer = static_cast<Transfer*>(argument);
+    const size_t length = size * count;
+    transfer->touch();
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(length));
+    transfer->headBytes += static_cast<qsizetype>(length);
+    if (transfer->headBytes > transfer->limits.maxHeaderBytes) {
+        transfer->outcome = failure(SessionResponse::Failure::Transport,
+                                    QStringLiteral("The answer's head is larger than %1 bytes.")
+                                        .arg(transfer->limits.maxHeaderBytes));
+        return 0;
+    }
+    if (transfer->headComplete)
+        return length; // trailers after a chunked body: nothing in them is used
+    if (transfer->atHeadStart) {
+        // A new answer's head (the first, or the one after an informational answer).
+        transfer->resetAnswer();
+        transfer->atHeadStart = false;
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        bool ok = false;
+        transfer->status = parts.size() >= 2 && line.startsWith("HTTP/") ? parts[1].toInt(&ok) : 0;
+        if (!ok || transfer->status < 100 || transfer->status > 999) {
+            transfer->outcome = failure(SessionResponse::Failure::Transport,
+                                        QStringLiteral("The server's answer could not be read."));
+            return 0;
+        }
+        return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0) {
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "location")
+            transfer->location = value;
+        else if (name == "content-encoding")
+            transfer->contentEncoding += (transfer->contentEncoding.isEmpty() ? "" : ", ") + value;
+        return length;
+    }
+    if (line.trimmed().isEmpty() && transfer->status < 200) {
+        transfer->atHeadStart = true; // an informational answer ended; the real one follows
+        return length;
+    }
+    if (line.trimmed().isEmpty()) {
+        // The head is complete: decide now whether the body is wanted at all.
+        transfer->headComplete = true;
+        const int status = transfer->status;
+        if (isRedirect(status) && !transfer->location.isEmpty()) {
+            transfer->redirectPending = true;
+            return 0; // its body is of no use
+        }
+        if (status < 200 || status > 299) {
+            SessionResponse rejected;
+            rejected.statusCode = status;
+            transfer->outcome = rejected;
+            return 0; // an answer with another status is not read
+        }
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > transfer->limits.maxBodyBytes) {
+            transfer->outcome = failure(
+                SessionResponse::Failure::Transport,
+                QStringLiteral("The answer is larger than %1 bytes.").arg(transfer->limits.maxBodyBytes));
+            return 0;
+        }
+        transfer->decoder =
+            ContentDecoding::Decoder::create(transfer->contentEncoding, transfer->limits.maxBodyBytes);
+        if (!transfer->decoder) {
+            transfer->outcome =
+                failure(SessionResponse::Failure::Content,
+                        QStringLiteral("The answer's content (encoded as \"%1\") could not be "
+                                       "decoded: the coding is not supported.")
+                            .arg(QString::fromLatin1(transfer->contentEncoding)));
+            return 0;
+        }
+    }
+    return length;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* argument)
+{
+    auto* transfer = static_cast<Transfer*>(argument);
+    const size_t length = size * count;
+    transfer->touch();
+    if (!transfer->decoder)
+        return CURL_WRITEFUNC_ERROR;
+    transfer->bodyBytes += static_cast<qsizetype>(length);
+    if (transfer->bodyBytes > transfer->limits.maxBodyBytes) {
+        transfer->outcome =
+            failure(SessionResponse::Failure::Transport,
+                    QStringLiteral("The answer is larger than %1 bytes.").arg(transfer->limits.maxBodyBytes));
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (!transfer->decoder->write(data, static_cast<qsizetype>(length))) {
+        transfer->outcome = failure(
+            SessionResponse::Failure::Content,
+            QStringLiteral("The answer's content (encoded as \"%1\") could not be "
+                           "decoded: %2.")
+                .arg(QString::fromLatin1(transfer->contentEncoding), transfer->decoder->errorString()));
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return length;
+}
+
+size_t onUpload(char* buffer, size_t size, size_t count, void* argument)
+{
+    auto* transfer = static_cast<Transfer*>(argument);
+    EncodedForm& body = *transfer->request.body;
+    const qint64 wanted =
+        std::min<qint64>(static_cast<qint64>(size * count), body.size() - transfer->bodyOffset);
+    if (wanted <= 0)
+        return 0;
+    qint64 got = 0;
+    if (body.isInFile()) {
+        // pread leaves the file's own position alone; the file is not touched elsewhere.
+        got = ::pread(body.fileHandle(), buffer, static_cast<size_t>(wanted), transfer->bodyOffset);
+        if (got <= 0) {
+            transfer->outcome = failure(SessionResponse::Failure::Transport,
+                                        QStringLiteral("The upload could not be read from its file."));
+            return CURL_READFUNC_ABORT;
+        }
+    } else {
+        std::copy_n(body.data().constData() + transfer->bodyOffset, wanted, buffer);
+        got = wanted;
+    }
+    transfer->bodyOffset += got;
+    transfer->touch();
+    return static_cast<size_t>(got);
+}
+
+int onProgress(void* argument, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto* transfer = static_cast<Transfer*>(argument);
+    if (downloaded != transfer->lastDown || uploaded != transfer->lastUp) {
+        transfer->lastDown = downloaded;
+        transfer->lastUp = uploaded;
+        transfer->touch();
+    }
+    return 0;
+}
+
+QString describe(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return timedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("A server with the specified hostname could not be found.");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Could not connect to the server.");
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return connectionLost;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral(
+            "An SSL error has occurred and a secure connection to the server cannot be made.");
+    default:
+        return QString::fromUtf8(curl_easy_strerror(code));
+    }
+}
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+// ---- the worker ----
+
+struct PinnedSession::Worker {
+    QString serviceHost;
+    QString pin;
+    Limits limits;
+    CURLM* multi = nullptr;
+    std::thread thread;
+
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Transfer>> incoming; // guarded by mutex
+    bool stopping = false;                          // guarded by mutex
+
+    std::vector<std::unique_ptr<Transfer>> active; // worker thread only
+
+    void run();
+    bool startHop(Transfer& transfer);
+    void endHop(Transfer& transfer);
+    void finished(Transfer* transfer, CURLcode code);
+    void deliver(Transfer* transfer, SessionResponse response);
+    [[nodiscard]] std::optional<SessionResponse> followRedirect(Transfer& transfer);
+};
+
+PinnedSession::PinnedSession(QString serviceHost, QString pinnedKeyHash, Limits limits)
+    : d(std::make_unique<Worker>())
+{
+    initialiseCurlOnce();
+    d->serviceHost = std::move(serviceHost);
+    d->pin = std::move(pinnedKeyHash);
+    d->limits = limits;
+    d->multi = curl_multi_init();
+    d->thread = std::thread([worker = d.get()] { worker->run(); });
+}
+
+PinnedSession::~PinnedSession()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    curl_multi_wakeup(d->multi);
+    d->thread.join();
+    curl_multi_cleanup(d->multi);
+}
+
+void PinnedSession::start(SessionRequest request, std::function<void(SessionResponse)> done)
+{
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    transfer->done = std::move(done);
+    transfer->pin = d->pin;
+    transfer->limits = d->limits;
+    transfer->method = transfer->request.method;
+    transfer->url = transfer->request.url;
+    transfer->sendsBody = transfer->request.method == "POST" && transfer->request.body;
+    {
+        std::lock_guard lock(d->mutex);
+        d->incoming.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(d->multi);
+}
+
+bool PinnedSession::Worker::startHop(Transfer& transfer)
+{
+    transfer.resetAnswer();
+    transfer.headBytes = 0; // counted over the informational answers of a hop too
+    transfer.atHeadStart = true;
+    transfer.bodyOffset = 0;
+    transfer.urlText = transfer.url.toEncoded(QUrl::FullyEncoded | QUrl::RemoveFragment);
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return false;
+    transfer.easy = easy;
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_URL, transfer.urlText.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // each hop is checked here
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, ""); // no proxy from the environment
+    // A connection of its own for every request: a request is never written to a
+    // connection that may have died, so curl never has a reason to send it again.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    // The pin alone decides, inside the handshake (sslContext); curl's own chain and
+    // host-name checks would only refuse the self-signed keys a pin exists for.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, sslContext);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(transfer.request.idleTimeout.count()));
+
+    if (transfer.headerList)
+        curl_slist_free_all(transfer.headerList);
+    transfer.headerList = nullptr;
+    for (const auto& [name, value] : transfer.request.headers) {
+        // A POST turned into a GET leaves its body, and the body's type, behind.
+        if (!transfer.sendsBody && transfer.request.body &&
+            name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            continue;
+        const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
+        transfer.headerList = curl_slist_append(transfer.headerList, line.constData());
+    }
+    // Only the headers above go out: none of curl's own defaults besides Host and
+    // Content-Length.
+    transfer.headerList = curl_slist_append(transfer.headerList, "Accept:");
+    transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
+
+    if (transfer.sendsBody) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(transfer.request.body->size()));
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, onUpload);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+    } else if (transfer.method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer.method.constData());
+    }
+    transfer.touch();
+    return curl_multi_add_handle(multi, easy) == CURLM_OK;
+}
+
+void PinnedSession::Worker::endHop(Transfer& transfer)
+{
+    if (transfer.easy) {
+        curl_multi_remove_handle(multi, transfer.easy);
+        curl_easy_cleanup(transfer.easy);
+        transfer.easy = nullptr;
+    }
+    if (transfer.headerList) {
+        curl_slist_free_all(transfer.headerList);
+        transfer.headerList = nullptr;
+    }
+}
+
+void PinnedSession::Worker::deliver(Transfer* transfer, SessionResponse response)
+{
+    endHop(*transfer);
+    auto it = std::find_if(active.begin(), active.end(),
+                           [transfer](const auto& item) { return item.get() == transfer; });
+    std::unique_ptr<Transfer> owned = std::move(*it);
+    active.erase(it);
+    auto done = std::move(owned->done);
+    owned.reset(); // the request (and its body) goes before its outcome is known
+    if (done)
+        done(std::move(response));
+}
+
+std::optional<SessionResponse> PinnedSession::Worker::followRedirect(Transfer& transfer)
+{
+    if (transfer.redirects >= limits.maxRedirects)
+        return failure(SessionResponse::Failure::Transport, QStringLiteral("too many HTTP redirects"));
+    const QUrl target = transfer.url.resolved(QUrl(QString::fromUtf8(transfer.location)));
+    if (!target.isValid() || target.host().isEmpty())
+        return failure(SessionResponse::Failure::Transport,
+                       QStringLiteral("The redirect's address could not be read."));
+    const QString host = target.host();
+    if (target.scheme() != QLatin1String("https"))
+        return failure(SessionResponse::Failure::UntrustedRedirect,
+                       QStringLiteral("No trust evaluator exists for host %1 without https.").arg(host));
+    if (host.compare(serviceHost, Qt::CaseInsensitive) != 0)
+        return failure(SessionResponse::Failure::UntrustedRedirect,
+                       QStringLiteral("No trust evaluator exists for host %1.").arg(host));
+    const int status = transfer.status;
+    if (status == 303 || ((status == 301 || status == 302) && transfer.method == "POST")) {
+        transfer.method = "GET";
+        transfer.sendsBody = false;
+    }
+    ++transfer.redirects;
+    transfer.url = target.adjusted(QUrl::RemoveFragment);
+    endHop(transfer);
+    if (!startHop(transfer))
+        return failure(SessionResponse::Failure::Transport,
+                       QStringLiteral("The redirect could not be followed."));
+    return std::nullopt;
+}
+
+void PinnedSession::Worker::finished(Transfer* transfer, CURLcode code)
+{
+    if (transfer->pinMismatch->load()) {
+        deliver(transfer, failure(SessionResponse::Failure::PinMismatch,
+                                  QStringLiteral("The server's key does not match the pinned key.")));
+        return;
+    }
+    if (transfer->redirectPending) {
+        if (auto refusal = followRedirect(*transfer))
+            deliver(transfer, std::move(*refusal));
+        return;
+    }
+    if (transfer->outcome) {
+        deliver(transfer, std::move(*transfer->outcome));
+        return;
+    }
+    if (code != CURLE_OK) {
+        deliver(transfer, failure(SessionResponse::Failure::Transport, describe(code)));
+        return;
+    }
+    if (!transfer->headComplete || !transfer->decoder) {
+        deliver(transfer, failure(SessionResponse::Failure::Transport, connectionLost));
+        return;
+    }
+    // No body at all is no coded stream either: the caller judges the empty answer.
+    if (transfer->bodyBytes > 0 && !transfer->decoder->finish()) {
+        deliver(transfer,
+                failure(SessionResponse::Failure::Content,
+                        QStringLiteral("The answer's content (encoded as \"%1\") could not be decoded: %2.")
+                            .arg(QString::fromLatin1(transfer->contentEncoding),
+                                 transfer->decoder->errorString()),
+                        transfer->status));
+        return;
+    }
+    SessionResponse response;
+    response.statusCode = transfer->status;
+    response.body = std::move(transfer->decoder->output());
+    deliver(transfer, std::move(response));
+}
+
+void PinnedSession::Worker::run()
+{
+    while (true) {
+        {
+            std::deque<std::unique_ptr<Transfer>> arrived;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping)
+                    break;
+                arrived.swap(incoming);
+            }
+            for (auto& item : arrived) {
+                active.push_back(std::move(item));
+                Transfer* transfer = active.back().get();
+                if (!startHop(*transfer))
+                    deliver(transfer, failure(SessionResponse::Failure::Transport,
+                                              QStringLiteral("The request could not be started.")));
+            }
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            const CURLcode code = message->data.result;
+            if (transfer)
+                finished(transfer, code);
+        }
+        // Requests that went too long without a byte moving.
+        const Clock::time_point now = Clock::now();
+        std::vector<Transfer*> expired;
+        for (const auto& transfer : active) {
+            if (transfer->deadline() <= now)
+                expired.push_back(transfer.get());
+        }
+        for (Transfer* transfer : expired)
+            deliver(transfer, failure(SessionResponse::Failure::Transport, timedOut));
+
+        long curlWait = -1;
+        curl_multi_timeout(multi, &curlWait);
+        long wait = curlWait < 0 ? 60'000 : curlWait;
+        for (const auto& transfer : active) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline() - Clock::now())
+                    .count();
+            wait = std::min<long>(wait, std::max<long>(0, static_cast<long>(left) + 1));
+        }
+        if (wait > 0)
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+    }
+    // Stopping: what is still in flight ends here, without its handler.
+    for (const auto& transfer : active)
+        endHop(*transfer);
+    active.clear();
+    std::lock_guard lock(mutex);
+    incoming.clear();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class EncodedForm;
+
+// One request as the session sends it.
+struct SessionRequest {
+    QByteArray method; // "GET" or "POST"
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers; // in wire order, each name once
+    std::shared_ptr<EncodedForm> body;            // POST only
+    // How long the request may go without any byte moving (connecting included).
+    std::chrono::milliseconds idleTimeout{60'000};
+};
+
+// How a request ended: the last answer's status and its decoded body, or why it failed.
+struct SessionResponse {
+    enum class Failure {
+        None,
+        Transport,         // connection, transfer, time-out, too many redirects, oversized answer
+        PinMismatch,       // the server's leaf key does not match the pin
+        UntrustedRedirect, // a redirect left https on the service host
+        Content,           // the answer's content coding could not be undone within the cap
+    };
+    Failure failure = Failure::None;
+    QString reason;     // for failures: what went wrong, one sentence
+    int statusCode = 0; // of the final answer, when there was one
+    QByteArray body;    // decoded; only for answers with a status of 200 to 299
+};
+
+// The HTTP session of the generation client, over libcurl with OpenSSL on a worker
+// thread of its own.
+//
+// - The key pin is checked inside every TLS handshake, before any request byte is sent;
+//   a peer whose leaf key does not match gets nothing but the handshake.
+// - Each request uses a connection of its own and is sent at most once: nothing is
+//   retried, a lost connection is that request's failure.
+// - Redirects are followed only over https to the service host, at most `maxRedirects`
+//   times: 301, 302 and 303 turn a POST into a GET, 307 and 308 keep method and body.
+// - The answer's head is capped, and so is its body, before and after decoding. Answers
+//   with a status outside 200 to 299 are not read past their head.
+class PinnedSession {
+public:
+    struct Limits {
+        qsizetype maxHeaderBytes = 64 * 1024;
+        qsizetype maxBodyBytes = 32 * 1024 * 1024; // raw, and again decoded
+        int maxRedirects = 10;
+    };
+
+    PinnedSession(QString serviceHost, QString pinnedKeyHash, Limits limits);
+    PinnedSession(QString serviceHost, QString pinnedKeyHash)
+        : PinnedSession(std::move(serviceHost), std::move(pinnedKeyHash), Limits{})
+    {}
+    // Stops the worker; requests in flight end without their handler.
+    ~PinnedSession();
+    PinnedSession(const PinnedSession&) = delete;
+    PinnedSession& operator=(const PinnedSession&) = delete;
+
+    // Starts `request` at once. `done` runs exactly once on the session's worker thread
+    // (so it may do heavy work, but must hop to the main thread before touching its
+    // state), unless the session is destroyed first. Callable from any thread.
+    void start(SessionRequest request, std::function<void(SessionResponse)> done);
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> d;
+};
