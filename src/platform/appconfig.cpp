@@ -180,9 +180,12 @@ const AppConfig& AppConfig::current()
 {
     Holder& h = holder();
     QMutexLocker lock(&h.mutex);
-    Q_ASSERT_X(h.config.has_value(), "AppConfig::current", "the configuration is loaded at start-up");
+    // Going on with empty values would send requests to no address with no pin and no key,
+    // and the shared instances built from them would keep those for the life of the process.
     if (!h.config)
-        h.config = AppConfig{};
+        qFatal("No configuration is loaded: the app reads lumivex.conf at start-up, before anything "
+               "uses it. A program that reaches the configuration without that start-up (a test, a "
+               "tool) installs one first with AppConfig::setCurrent().");
     return *h.config;
 }
 

@@ -43,7 +43,8 @@ struct AppConfig {
     static QString resolvePath(const QStringList& arguments);
     static QString defaultPath();
 
-    // The configuration the running app uses; set once at start-up (and by tests).
+    // The configuration the running app uses; set once at start-up (and by tests). Asked
+    // for before it is set, it stops the process with a message saying so, in every build.
     static const AppConfig& current();
     static void setCurrent(const AppConfig& config);
     static bool hasCurrent();

@@ -1,9 +1,26 @@
 #include "platform/appconfig.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
+#include <sys/resource.h>
+
 namespace {
+
+const char* const kChildMode = "--use-the-configuration-unloaded";
+
+// A program that asks for the configuration without loading one first, and would say so
+// if it went on.
+int useTheConfigurationUnloaded()
+{
+    const AppConfig& config = AppConfig::current();
+    std::printf("went on with the service at \"%s\"\n", qPrintable(config.serviceBaseUrl.toString()));
+    return 0;
+}
 
 QByteArray validText()
 {
@@ -110,7 +127,34 @@ private slots:
         qunsetenv("LUMIVEX_CONFIG");
         QVERIFY(AppConfig::resolvePath({"lumivex"}).endsWith("/lumivex.conf"));
     }
+
+    // Reaching the configuration before it is loaded stops the process with a message that
+    // names the cause, in every build: it never goes on with empty addresses and keys.
+    void withoutAConfigurationTheProcessStopsAndSaysWhy()
+    {
+        QProcess process;
+        // It ends by abort(): no core file for it.
+        process.setChildProcessModifier([] {
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+        });
+        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildMode)});
+        QVERIFY(process.waitForFinished(60000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0, qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("went on")), qPrintable(output));
+        QVERIFY2(errors.contains(QStringLiteral("No configuration is loaded")), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("lumivex.conf")), qPrintable(errors));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestAppConfig)
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], kChildMode) == 0)
+        return useTheConfigurationUnloaded();
+    QCoreApplication app(argc, argv);
+    TestAppConfig test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_appconfig.moc"
