@@ -834,7 +834,20 @@ ImageDecoder::Result decodeWithQt(QIODevice& device, bool sizeOnly)
         return sizeRead(size);
     if (size.isValid() && tooManyPixels(size))
         return tooLarge(size);
+    // Qt's readers leave the pixels their data does not reach (a file cut short, a
+    // run-length picture that skips some) as the memory held them. Handed an image of the
+    // size and format they read, they read into it: one that starts out black, or
+    // transparent, keeps those pixels defined.
     QImage pixels;
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) {
+        pixels = QImage(size, format);
+        if (format == QImage::Format_Indexed8 || format == QImage::Format_Mono ||
+            format == QImage::Format_MonoLSB)
+            pixels.fill(0u); // the first colour of the table the reader sets
+        else
+            pixels.fill(pixels.hasAlphaChannel() ? Qt::transparent : Qt::black);
+    }
     if (!reader.read(&pixels))
         return failed(Failure::Undecodable, reader.errorString());
     pixels = std::move(pixels).convertToFormat(pixels.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied

@@ -356,6 +356,29 @@ private slots:
         QCOMPARE(why, failure);
     }
 
+    // Qt's readers take a picture whose data ends early and leave the pixels it does not
+    // reach untouched: those come out opaque black, never as whatever the memory held.
+    void partlyReadPicturesHaveDefinedPixels()
+    {
+        QImage picture(400, 200, QImage::Format_RGB32);
+        picture.fill(QColor(30, 200, 40));
+        const QByteArray bmp = encoded(picture, "BMP");
+        const qsizetype header = 54; // file and information headers
+        // Rows are stored bottom first: the first half of the data is the bottom half.
+        const Image image = Image::fromData(bmp.left(header + (bmp.size() - header) / 2));
+        QVERIFY(!image.isNull());
+        const QImage pixels = image.toQImage();
+        QCOMPARE(pixels.format(), QImage::Format_RGB32);
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            const QRgb expected = y < 100 ? qRgb(0, 0, 0) : qRgb(30, 200, 40);
+            for (int x = 0; x < pixels.width(); ++x)
+                QVERIFY2(
+                    row[x] == expected,
+                    qPrintable(QStringLiteral("%1 at %2,%3").arg(QString::number(row[x], 16)).arg(x).arg(y)));
+        }
+    }
+
     void fromDataConvertsToSrgb()
     {
         QImage tagged = quadrants(QSize(64, 48));
