@@ -829,11 +829,17 @@ ImageDecoder::Result decodeWithQt(QIODevice& device, bool sizeOnly)
     allowQtDecodingUpToTheLimit();
     QImageReader reader(&device);
     reader.setAutoTransform(true);
+    // The size as stored. Qt's BMP reader gives a picture stored top row first a negative
+    // height, and no reader turns the size it reports as it turns the picture.
     QSize size = reader.size();
+    if (size.width() > 0 && size.height() < 0)
+        size.setHeight(-size.height());
+    const QSize upright =
+        reader.transformation() & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
     if (sizeOnly)
-        return sizeRead(size);
+        return sizeRead(upright);
     if (size.isValid() && tooManyPixels(size))
-        return tooLarge(size);
+        return tooLarge(upright);
     // Qt's readers leave the pixels their data does not reach (a file cut short, a
     // run-length picture that skips some) as the memory held them. Handed an image of the
     // size and format they read, they read into it: one that starts out black, or

@@ -356,6 +356,39 @@ private slots:
         QCOMPARE(why, failure);
     }
 
+    // The upright size from the header alone, in every format, as the decoded picture has it.
+    void sizeOfReadsTheHeader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        const QImage picture = quadrants(QSize(24, 16));
+        QTest::newRow("JPEG") << encoded(picture, "JPEG") << QSize(24, 16);
+        QTest::newRow("JPEG turned by EXIF")
+            << PictureFiles::withExifOrientation(encoded(picture, "JPEG"), 6) << QSize(16, 24);
+        QTest::newRow("PNG") << encoded(picture, "PNG") << QSize(24, 16);
+        const QByteArray bmp = encoded(picture, "BMP");
+        QTest::newRow("BMP") << bmp << QSize(24, 16);
+        // A negative height in the information header: rows stored top first.
+        QByteArray topDown = bmp;
+        topDown.replace(22, 4, QByteArray("\xF0\xFF\xFF\xFF", 4));
+        QTest::newRow("BMP stored top row first") << topDown << QSize(24, 16);
+        QByteArray tiff;
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "tiff");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        QVERIFY(writer.write(picture));
+        QTest::newRow("TIFF turned by its orientation") << tiff << QSize(16, 24);
+    }
+
+    void sizeOfReadsTheHeader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QCOMPARE(ImageDecoder::sizeOf(bytes), size);
+        QCOMPARE(Image::fromData(bytes).size(), QSizeF(size));
+    }
+
     // Qt's readers take a picture whose data ends early and leave the pixels it does not
     // reach untouched: those come out opaque black, never as whatever the memory held.
     void partlyReadPicturesHaveDefinedPixels()
