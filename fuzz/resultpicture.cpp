@@ -3,9 +3,9 @@
 // the picture's bytes, in any format.
 //
 // An accepted picture is whole and sane: scale 1, its size in points its pixels, within
-// Image::maximumPixels, the size its header announced, and pixels of a format the app
-// draws. One whose header announces more than the limit is refused as too large; only
-// empty data is unreadable.
+// Image::maximumPixels, the size its header announced (where the format tells it), and
+// pixels of a format the app draws. One whose header announces more than the limit is refused as too large;
+// only empty data is unreadable.
 
 #include "fuzzcheck.h"
 #include "picturecheck.h"
@@ -39,10 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "the size in points is not the pixels'");
     FUZZ_CHECK(qint64(pixels.width()) * pixels.height() <= Image::maximumPixels,
                "a picture over the limit accepted");
-    FUZZ_CHECK(pixels.size() == announced, "the header announced " + QByteArray::number(announced.width()) +
-                                               " × " + QByteArray::number(announced.height()) +
-                                               ", the picture is " + QByteArray::number(pixels.width()) +
-                                               " × " + QByteArray::number(pixels.height()));
+    // Some formats (MNG) tell no size before they are decoded.
+    if (announced.isValid())
+        FUZZ_CHECK(pixels.size() == announced,
+                   "the header announced " + QByteArray::number(announced.width()) + " × " +
+                       QByteArray::number(announced.height()) + ", the picture is " +
+                       QByteArray::number(pixels.width()) + " × " + QByteArray::number(pixels.height()));
     const QByteArray fault = pixelFault(pixels);
     FUZZ_CHECK(fault.isEmpty(), fault);
     return 0;
