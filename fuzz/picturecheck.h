@@ -8,9 +8,10 @@
 #include <QtGlobal>
 
 // Decoding work grows with the size a header announces, which a few bytes set to anything
-// up to the limit; larger pictures take the same paths, so the targets leave them out, all
+// up to the limit; larger pictures take the same paths (a million pixels already fill the
+// huge pages Image::allocatePixels maps from 2 MB on), so the targets leave them out, all
 // but the refusal of those over the limit, which reads the header alone.
-constexpr qint64 largestPictureTried = qint64(1) << 22;
+constexpr qint64 largestPictureTried = qint64(1) << 20;
 
 // The first broken rule of a decoded picture's pixels, or empty: RGB32 (alpha 255) or
 // premultiplied ARGB32 (no channel above its alpha).
