@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/imagedecoder.h"
 #include "platform/mainqueue.h"
+#include "platform/saturating.h"
 #include "services/appkeys.h"
 
 #include <QCoreApplication>
@@ -36,11 +37,6 @@ qint64 saturatingMultiply(qint64 a, qint64 b)
     if (__builtin_mul_overflow(a, b, &product))
         return ((a < 0) != (b < 0)) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     return product;
-}
-
-qint64 saturatingIncrement(qint64 value)
-{
-    return value == std::numeric_limits<qint64>::max() ? value : value + 1;
 }
 
 // Standard Base64 with nothing else: whole groups of four, and no character outside the
