@@ -1,6 +1,7 @@
 // What the app shell's screens draw and how taps and swipes reach their state: the
 // splash screen's routed content, the onboarding's paths and the settings list.
 
+#include "screens/contentview.h"
 #include "screens/onboardingview.h"
 #include "screens/settingsview.h"
 #include "screens/splashview.h"
@@ -153,6 +154,35 @@ private slots:
         const qreal below = button->mapToItem(page, {0, button->height()}).y() + 50 - page->height();
         QVERIFY(above > 0);
         QVERIFY(qAbs(above - below) < 1);
+    }
+
+    // The main frame's header starts at the top of the frame; the title and the gear
+    // carry their faint shadows (black at 0.05, one point down).
+    void theMainFrameHeader()
+    {
+        ContentView state;
+        ScreenView screen("ContentView", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
+        QQuickItem* header = screen.find("header");
+        QVERIFY(header);
+        QCOMPARE(header->mapToScene({0, 0}).y(), 0.0);
+
+        QQuickItem* title = screen.find("appTitle");
+        QVERIFY(title);
+        QCOMPARE(title->property("style").toInt(), 2); // Text.Raised: a copy one point below
+        const QColor titleShadow = title->property("styleColor").value<QColor>();
+        QCOMPARE(titleShadow.rgb(), QColor(Qt::black).rgb());
+        QCOMPARE(qRound(titleShadow.alphaF() * 100), 5);
+
+        QQuickItem* gear = screen.find("settingsButton");
+        QQuickItem* gearShadow = QuickItems::find(gear, "settingsButtonShadow");
+        QVERIFY(gearShadow);
+        const QColor shadow = gearShadow->property("color").value<QColor>();
+        QCOMPARE(shadow.rgb(), QColor(Qt::black).rgb());
+        QCOMPARE(qRound(shadow.alphaF() * 100), 5);
+        QCOMPARE(gearShadow->property("blurRadius").toReal(), 2.0);
+        QCOMPARE(gearShadow->mapToItem(gear, {0, 0}), QPointF(0, 1));
+        QCOMPARE(gearShadow->size(), gear->size());
     }
 
     void settingsListAsDrawn()
