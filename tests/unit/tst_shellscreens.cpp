@@ -1,6 +1,7 @@
 // What the app shell's screens draw and how taps and swipes reach their state: the
 // splash screen's routed content, the onboarding's paths and the settings list.
 
+#include "creation/pushnotificationpopup.h"
 #include "screens/contentview.h"
 #include "screens/onboardingview.h"
 #include "screens/settingsview.h"
@@ -9,6 +10,8 @@
 #include "support/screenview.h"
 #include "support/testsupport.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTest>
 
 using QuickItems::tap;
@@ -183,6 +186,45 @@ private slots:
         QCOMPARE(gearShadow->property("blurRadius").toReal(), 2.0);
         QCOMPARE(gearShadow->mapToItem(gear, {0, 0}), QPointF(0, 1));
         QCOMPARE(gearShadow->size(), gear->size());
+    }
+
+    // The screens draw with the app's own colours and the controls' fixed light style,
+    // never with the desktop's: under a dark palette they look exactly as under a light one.
+    void screensLookTheSameUnderADarkDesktop_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("onboarding") << "OnboardingView";
+        QTest::newRow("settings") << "SettingsView";
+        QTest::newRow("main frame") << "ContentView";
+        QTest::newRow("notification prompt") << "PushNotificationPopup";
+    }
+    void screensLookTheSameUnderADarkDesktop()
+    {
+        QFETCH(QString, type);
+        auto draw = [&type]() -> QImage {
+            std::unique_ptr<QObject> state;
+            if (type == QLatin1String("OnboardingView"))
+                state = std::make_unique<OnboardingView>();
+            else if (type == QLatin1String("SettingsView"))
+                state = std::make_unique<SettingsView>();
+            else if (type == QLatin1String("PushNotificationPopup"))
+                state = std::make_unique<PushNotificationPopup>(PushNotificationPopupServices::live());
+            else
+                state = std::make_unique<ContentView>();
+            ScreenView screen(type, {{"view", QVariant::fromValue(state.get())}});
+            if (!screen.isReady())
+                return {};
+            QTest::qWait(200); // let the first frames settle
+            return screen.window().grabWindow();
+        };
+        const QPalette light = QGuiApplication::palette();
+        const QImage asDrawn = draw();
+        QVERIFY(!asDrawn.isNull());
+
+        QGuiApplication::setPalette(darkDesktopPalette());
+        const QImage underDark = draw();
+        QGuiApplication::setPalette(light);
+        QCOMPARE(underDark, asDrawn);
     }
 
     void settingsListAsDrawn()
