@@ -259,14 +259,23 @@ Item {
         }
     }
 
+    // The toast comes with its flag, at once, and goes as a whole: when the flag goes
+    // false it fades out with the default animation and is then taken down.
     Layer {
         id: toastLayer
 
         objectName: "toastLayer"
         active: false
         opacity: 0
-        // The toast comes with its flag, at once, and goes as a whole: when the flag goes
-        // false it fades out with the default animation and is then taken down.
+
+        // Built only while the flag is true or the toast fades out, so its card stays in
+        // place until the whole toast has gone.
+        ToastView {
+            anchors.fill: parent
+            isVisible: true
+            message: "thumbs_up_message"
+        }
+
         states: State {
             name: "shown"
             when: root.view.showThumbsUpToast
@@ -290,14 +299,6 @@ Item {
                     property: "active"
                 }
             }
-        }
-
-        // Built only while the flag is true or the toast fades out, so its card stays in
-        // place until the whole toast has gone.
-        ToastView {
-            anchors.fill: parent
-            isVisible: true
-            message: "thumbs_up_message"
         }
     }
 
