@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace QuickItems {
 
@@ -51,7 +52,13 @@ bool tap(QQuickItem* item)
 {
     if (!item || !item->window())
         return false;
+    // Positioners and layouts place their children when the window polishes; a tap right
+    // after a change would hit where the item was before.
+    if (!QQuickTest::qWaitForPolish(item->window()))
+        return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (!QRectF(QPointF(0, 0), item->window()->size()).contains(centre))
+        return false;
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
     return true;
 }
