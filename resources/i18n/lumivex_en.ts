@@ -213,7 +213,47 @@
     </message>
     <message id="system_settings_notifications">
         <source>system_settings_notifications</source>
-        <translation>Allow notifications</translation>
+        <translation>Notifications</translation>
+    </message>
+    <message id="system_settings_photos">
+        <source>system_settings_photos</source>
+        <translation>Photos</translation>
+    </message>
+    <message id="system_settings_tracking">
+        <source>system_settings_tracking</source>
+        <translation>Allow tracking</translation>
+    </message>
+    <message id="system_settings_section">
+        <source>system_settings_section</source>
+        <translation>Allow Lumivex to access</translation>
+    </message>
+    <message id="system_settings_not_determined">
+        <source>system_settings_not_determined</source>
+        <translation>Not asked yet</translation>
+    </message>
+    <message id="system_settings_denied">
+        <source>system_settings_denied</source>
+        <translation>Not allowed</translation>
+    </message>
+    <message id="system_settings_authorized">
+        <source>system_settings_authorized</source>
+        <translation>Allowed</translation>
+    </message>
+    <message id="system_settings_limited">
+        <source>system_settings_limited</source>
+        <translation>Limited access</translation>
+    </message>
+    <message id="system_settings_restricted">
+        <source>system_settings_restricted</source>
+        <translation>Restricted on this device</translation>
+    </message>
+    <message id="system_settings_unavailable">
+        <source>system_settings_unavailable</source>
+        <translation>Not available</translation>
+    </message>
+    <message id="system_settings_footer">
+        <source>system_settings_footer</source>
+        <translation>Lumivex sees your changes when you go back to it with Done.</translation>
     </message>
     <message id="system_settings_done">
         <source>system_settings_done</source>

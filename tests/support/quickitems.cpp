@@ -63,12 +63,37 @@ bool tap(QQuickItem* item)
     return true;
 }
 
-QString screenshot(QQuickWindow* window, const QString& name)
+namespace {
+
+QString screenshotPath(const QString& name)
 {
     const QDir folder(QStringLiteral(LUMIVEX_BINARY_DIR "/screenshots"));
     folder.mkpath(QStringLiteral("."));
-    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    return folder.filePath(name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+QString screenshot(QQuickWindow* window, const QString& name)
+{
+    const QString path = screenshotPath(name);
     if (!window || !window->grabWindow().save(path))
+        return {};
+    return path;
+}
+
+QString screenshot(QQuickItem* item, const QString& name, int zoom)
+{
+    if (!item || !item->window() || zoom < 1)
+        return {};
+    const QImage whole = item->window()->grabWindow();
+    const qreal scale = whole.devicePixelRatio();
+    const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRect pixels = QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect() & whole.rect();
+    const QImage part = whole.copy(pixels);
+    const QString path = screenshotPath(name);
+    if (part.isNull() ||
+        !part.scaled(part.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path))
         return {};
     return path;
 }

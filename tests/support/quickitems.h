@@ -22,5 +22,8 @@ bool tap(QQuickItem* item);
 
 // Writes the window's picture to <build>/screenshots/<name>.png; returns the path.
 QString screenshot(QQuickWindow* window, const QString& name);
+// The same for the part of the window `item` covers, each pixel enlarged to `zoom` × `zoom`
+// pixels (none smoothed away), for details a person would otherwise miss.
+QString screenshot(QQuickItem* item, const QString& name, int zoom);
 
 } // namespace QuickItems
