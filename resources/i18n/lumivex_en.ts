@@ -263,6 +263,14 @@
         <source>navigation_back</source>
         <translation>Back</translation>
     </message>
+    <message id="link_sheet_title">
+        <source>link_sheet_title</source>
+        <translation>No app here can open this link</translation>
+    </message>
+    <message id="link_sheet_message">
+        <source>link_sheet_message</source>
+        <translation>Copy its address to open it somewhere else.</translation>
+    </message>
     <message id="share_sheet_copy">
         <source>share_sheet_copy</source>
         <translation>Copy</translation>

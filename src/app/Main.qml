@@ -34,6 +34,12 @@ Window {
         z: 10000
     }
 
+    // A link nothing on this desktop could open; a system alert still goes above it.
+    LinkSheetView {
+        anchors.fill: parent
+        z: 10000.5
+    }
+
     SystemAlertView {
         id: systemAlert
 

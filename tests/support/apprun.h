@@ -33,6 +33,7 @@ public:
     [[nodiscard]] ConsoleCapture& console() { return *m_console; }
     [[nodiscard]] RecordingAnalytics& analytics() { return *m_analytics; }
     [[nodiscard]] RecordingUrlOpener& opener() { return *m_opener; }
+    [[nodiscard]] std::shared_ptr<RecordingUrlOpener> openerShared() const { return m_opener; }
     // A path below the run's home folder.
     [[nodiscard]] QString homePath(const QString& relative) const { return m_home.filePath(relative); }
     // "phone" or "tablet", as screenshot names say it.

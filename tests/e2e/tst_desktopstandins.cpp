@@ -1,20 +1,29 @@
-// The whole app against the local stand-in service, in a phone's or a tablet's window
-// (LUMIVEX_E2E_IDIOM=phone|pad), from fresh data folders: a user who refused the app
-// access to the Pictures folder changes their mind on the desktop's settings page for the
-// app, comes back, and the picture is saved. Tracking, refused at launch, is turned on
-// there too, and the app's next activation hears it. Leaves pictures in
-// <build>/screenshots/app_<step>_<phone|tablet>.png, among them the style strip enlarged.
+// The desktop's stand-ins for a phone's own system pages, as a user meets them in the
+// whole app (against the local stand-in service, in a phone's or a tablet's window:
+// LUMIVEX_E2E_IDIOM=phone|pad, from fresh data folders):
+// - a user who refused the app access to the Pictures folder changes their mind on the
+//   desktop's settings page for the app, comes back, and the picture is saved; tracking,
+//   refused at launch, is turned on there too, and the app's next activation hears it;
+// - links of the settings screen that no program on the machine can open end in their
+//   address, shown with a copy button.
+// Leaves pictures in <build>/screenshots/app_<step>_<phone|tablet>.png, among them the
+// style strip enlarged.
 
 #include "creation/homeview.h"
 #include "creation/imageeditview.h"
 #include "platform/applifecycle.h"
+#include "platform/desktopnotificationcenter.h"
+#include "platform/linksheet.h"
 #include "platform/systemsettings.h"
+#include "platform/urlopener.h"
 #include "platform/userdefaults.h"
 #include "services/appkeys.h"
 #include "support/apprun.h"
 #include "support/quickitems.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -25,7 +34,7 @@ namespace {
 constexpr int kTimeout = 20'000;
 }
 
-class TestPermissionRoundTrip : public QObject {
+class TestDesktopStandIns : public QObject {
     Q_OBJECT
 
 private:
@@ -56,6 +65,12 @@ private:
         QCOMPARE(m_edit->alertMessage(), message);
         QVERIFY(tap(find(window(), "okButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_edit->showAlert(), kTimeout);
+    }
+
+    // Taps the switch of a permission on the settings page.
+    void flip(const QString& permission)
+    {
+        QVERIFY(tap(QuickItems::find(find(window(), "permission_" + permission), "switch")));
     }
 
     QString stateShown(const QString& permission) const
@@ -144,8 +159,8 @@ private slots:
     void allowedThereTheAppSeesItOnItsReturn()
     {
         const int trackingLines = m_run.console().lines().count("ATTStatus: authorized");
-        QVERIFY(tap(QuickItems::find(find(window(), "permission_photos"), "switch")));
-        QVERIFY(tap(QuickItems::find(find(window(), "permission_tracking"), "switch")));
+        flip("photos");
+        flip("tracking");
         QTRY_COMPARE(stateShown("photos"), QStringLiteral("Allowed"));
         QVERIFY(m_run.shoot("system_settings_allowed"));
         QVERIFY(tap(find(window(), "doneButton")));
@@ -160,7 +175,87 @@ private slots:
         QVERIFY(!alerts().isPresented());
         QCOMPARE(savedPictures().size(), 1);
     }
+
+    // Notifications turned off there: the next creation finds them refused and asks for
+    // them with the app's prompt, whose button leads back to the same page.
+    void notificationsTurnedOffThereAreAskedForAgain()
+    {
+        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopSystemSettings::desktop().isPresented(), kTimeout);
+        flip("notifications");
+        QTRY_COMPARE(stateShown("notifications"), QStringLiteral("Not allowed"));
+        QVERIFY(tap(find(window(), "doneButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!DesktopSystemSettings::desktop().isPresented(), kTimeout);
+
+        QVERIFY(tap(find(window(), "tile_Ghibli Vibes")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_edit->shouldShowEnableNotificationPopup(), kTimeout);
+        QVERIFY(tap(find(window(), "enableButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopSystemSettings::desktop().isPresented(), kTimeout);
+        QCOMPARE(stateShown("notifications"), QStringLiteral("Not allowed"));
+        flip("notifications");
+        QTRY_COMPARE(stateShown("notifications"), QStringLiteral("Allowed"));
+        QVERIFY(tap(find(window(), "doneButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!DesktopSystemSettings::desktop().isPresented(), kTimeout);
+        auto* center = dynamic_cast<DesktopNotificationCenter*>(NotificationCenter::current());
+        QVERIFY(center);
+        QCOMPARE(center->authorizationStatus(), NotificationAuthorizationStatus::Authorized);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_edit->isLoading(), kTimeout);
+    }
+
+    void theSettingsScreenIsOpened()
+    {
+        QVERIFY(tap(find(window(), "backButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "saveButton"), kTimeout);
+        QVERIFY(tap(find(window(), "settingsButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), kTimeout);
+        // The push has ended once the navigation takes taps again.
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "navigation")->property("busy").toBool(), kTimeout);
+    }
+
+    // The machine has no browser and no mail program: the platform's call fails, and the
+    // address is shown instead.
+    void linksThatCannotOpenShowTheirAddress_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("shot");
+        QTest::newRow("privacy policy") << "row_openPrivacyPolicy"
+                                        << "https://docs.example.com/docs/lumivex/privacy_policy"
+                                        << "link_sheet_privacy";
+        QTest::newRow("support mail") << "row_composeSupportMail"
+                                      << "mailto:support@"
+                                      << "link_sheet_mail";
+    }
+    void linksThatCannotOpenShowTheirAddress()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, start);
+        QFETCH(QString, shot);
+        QList<QUrl> handed;
+        UrlOpener::setSharedForTesting(
+            std::make_shared<DesktopUrlOpener>([&handed](const QUrl& url, std::function<void(bool)> done) {
+                handed.append(url);
+                done(false);
+            }));
+
+        QVERIFY(tap(find(window(), row)));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "linkSheet"), kTimeout);
+        QCOMPARE(handed.size(), 1);
+        const QString address = find(window(), "linkAddress")->property("text").toString();
+        QCOMPARE(address, handed.first().toString(QUrl::FullyEncoded));
+        QVERIFY2(address.startsWith(start), qPrintable(address));
+        QVERIFY(m_run.shoot(shot));
+
+        QVERIFY(tap(find(window(), "copyLinkButton")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), address);
+        QVERIFY(tap(find(window(), "closeLinkButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkSheet::shared().isPresented(), kTimeout);
+        QVERIFY(!find(window(), "linkSheet"));
+        // The settings screen takes taps again.
+        QVERIFY(find(window(), "settingsView"));
+        UrlOpener::setSharedForTesting(m_run.openerShared());
+    }
 };
 
-QTEST_MAIN(TestPermissionRoundTrip)
-#include "tst_permissionroundtrip.moc"
+QTEST_MAIN(TestDesktopStandIns)
+#include "tst_desktopstandins.moc"
