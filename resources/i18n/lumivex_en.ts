@@ -59,6 +59,26 @@
         <source>photo_picker_images</source>
         <translation>Images</translation>
     </message>
+    <message id="photo_picker_path_placeholder">
+        <source>photo_picker_path_placeholder</source>
+        <translation>Folder or picture path</translation>
+    </message>
+    <message id="photo_picker_path_hint">
+        <source>photo_picker_path_hint</source>
+        <translation>Type a folder or a picture&apos;s path above and press Enter (Ctrl+L goes there)</translation>
+    </message>
+    <message id="photo_picker_not_found">
+        <source>photo_picker_not_found</source>
+        <translation>Nothing is at that path</translation>
+    </message>
+    <message id="photo_picker_empty">
+        <source>photo_picker_empty</source>
+        <translation>No pictures or folders here</translation>
+    </message>
+    <message id="photo_picker_open">
+        <source>photo_picker_open</source>
+        <translation>Open</translation>
+    </message>
     <message id="error">
         <source>error</source>
         <translation>Error</translation>

@@ -35,6 +35,8 @@ const QHash<QString, char16_t>& table()
         {QStringLiteral("photo.on.rectangle"), 0xe413},          // photo_library
         {QStringLiteral("hand.raised.fill"), 0xe925},            // pan_tool
         {QStringLiteral("link"), 0xe157},                        // link
+        {QStringLiteral("folder.fill"), 0xe2c7},                 // folder
+        {QStringLiteral("arrow.up"), 0xe5d8},                    // arrow_upward
     };
     return symbols;
 }

@@ -1,8 +1,12 @@
 #include "photopicker.h"
 
+#include "platformservices.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -12,6 +16,9 @@ namespace {
 
 const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
 const QByteArray jpegSignature("\xFF\xD8\xFF", 3);
+
+// The platform store's entry for the folder of the last picture picked.
+const QString lastFolderKey = QStringLiteral("picker/lastFolder");
 
 } // namespace
 
@@ -92,23 +99,74 @@ PhotoPicker::PhotoPicker(QObject* parent)
 
 QUrl PhotoPicker::folder() const
 {
-    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (pictures.isEmpty() || !QDir(pictures).exists())
-        pictures = QDir::homePath();
-    return QUrl::fromLocalFile(pictures);
+    const QSettings store(PlatformServices::storeFilePath(), QSettings::IniFormat);
+    const QString lastUsed = store.value(lastFolderKey).toString();
+    QString folder;
+    if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir())
+        folder = lastUsed;
+    else if (const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+             !pictures.isEmpty() && QFileInfo(pictures).isDir())
+        folder = pictures;
+    else
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
 }
 
 QStringList PhotoPicker::nameFilters() const
 {
-    // Every kind of picture is offered, as a photo library would; the app decides what it
-    // accepts once one is picked.
-    return {qtTrId("photo_picker_images") +
-            QStringLiteral(" (*.png *.jpg *.jpeg *.heic *.heif *.gif *.webp *.bmp *.tif *.tiff)")};
+    return {QStringLiteral("*.png"),  QStringLiteral("*.jpg"),  QStringLiteral("*.jpeg"),
+            QStringLiteral("*.heic"), QStringLiteral("*.heif"), QStringLiteral("*.gif"),
+            QStringLiteral("*.webp"), QStringLiteral("*.bmp"),  QStringLiteral("*.tif"),
+            QStringLiteral("*.tiff")};
+}
+
+QString PhotoPicker::filterTitle() const
+{
+    return qtTrId("photo_picker_images") + QStringLiteral(" (") + nameFilters().join(QLatin1Char(' ')) +
+           QLatin1Char(')');
+}
+
+QUrl PhotoPicker::locate(const QString& typed, const QUrl& folder) const
+{
+    QString path = typed.trimmed();
+    if (path.isEmpty())
+        return {};
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    else if (const QUrl url(path); url.isLocalFile())
+        path = url.toLocalFile();
+    const QFileInfo found(QDir(folder.toLocalFile()), path);
+    if (!found.exists())
+        return {};
+    return QUrl::fromLocalFile(QDir::cleanPath(found.absoluteFilePath()));
+}
+
+bool PhotoPicker::isFolder(const QUrl& url) const
+{
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir();
+}
+
+QUrl PhotoPicker::parentOf(const QUrl& folder) const
+{
+    QDir dir(folder.toLocalFile());
+    if (!folder.isLocalFile() || !dir.cdUp())
+        return {};
+    return QUrl::fromLocalFile(dir.absolutePath());
+}
+
+QString PhotoPicker::pathOf(const QUrl& url) const
+{
+    return QDir::toNativeSeparators(url.toLocalFile());
 }
 
 void PhotoPicker::finishPicking(const QUrl& file)
 {
-    finish({PickerResult{std::make_shared<FileItemProvider>(file.toLocalFile(), m_reduction)}});
+    const QString path = file.toLocalFile();
+    if (!path.isEmpty()) {
+        QSettings store(PlatformServices::storeFilePath(), QSettings::IniFormat);
+        store.setValue(lastFolderKey, QFileInfo(path).absolutePath());
+    }
+    finish({PickerResult{std::make_shared<FileItemProvider>(path, m_reduction)}});
 }
 
 void PhotoPicker::cancel()

@@ -16,7 +16,8 @@ Item {
                     "hand.thumbsdown.fill", "heart.fill", "gearshape.fill", "wrench.and.screwdriver.fill",
                     "square.and.arrow.up.fill", "star.fill", "star", "envelope.fill", "doc.plaintext.fill",
                     "xmark", "chevron.right", "photo", "checkmark",
-                    "bell.fill", "photo.on.rectangle", "hand.raised.fill", "link"]
+                    "bell.fill", "photo.on.rectangle", "hand.raised.fill", "link",
+                    "folder.fill", "arrow.up"]
 
             Column {
                 required property string modelData

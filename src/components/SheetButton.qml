@@ -16,6 +16,7 @@ Rectangle {
     height: 44
     radius: 10
     color: area.pressed ? "#E5E5EA" : Theme.white
+    opacity: enabled ? 1 : 0.4
 
     Row {
         anchors.centerIn: parent
