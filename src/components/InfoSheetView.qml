@@ -54,10 +54,12 @@ Item {
             cornerRadius: card.radius
         }
 
+        // The rows' stack is padded at the sides, and each text again within it.
         Column {
             id: cardContent
 
-            width: parent.width
+            x: Theme.padding
+            width: parent.width - 2 * Theme.padding
             spacing: 20
 
             Text {
@@ -83,6 +85,7 @@ Item {
                 font: Theme.subheadlineFont
             }
 
+            // The button centred between two spacers: a third of the row, 100 to 200 wide.
             Item {
                 id: buttonRow
 

@@ -18,24 +18,31 @@ Item {
     Rectangle {
         id: card
 
+        // How far the card is moved up from its place at the bottom: by the whole space
+        // while hidden, so it comes in from and goes out to the top edge. Only this is
+        // animated, not the card's place as its text is laid out.
+        property real shift: root.isVisible ? 0 : -root.height
+
         objectName: "card"
         x: Theme.padding
+        y: root.height - height
         width: parent.width - 2 * Theme.padding
         height: messageRow.implicitHeight + 18
-        // Comes in from and goes out to the top edge of the space.
-        y: root.isVisible ? root.height - height : -height
-        visible: root.isVisible || yAnimation.running
+        visible: root.isVisible || shiftAnimation.running
         radius: 10
         color: Theme.white
+        transform: Translate {
+            y: card.shift
+        }
 
         CardShadow {
             blurRadius: 10
             cornerRadius: card.radius
         }
 
-        Behavior on y {
+        Behavior on shift {
             NumberAnimation {
-                id: yAnimation
+                id: shiftAnimation
 
                 duration: Theme.animationDuration
                 easing.type: Theme.animationEasing

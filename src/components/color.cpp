@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QList>
+#include <QTextBoundaryFinder>
 
 #include <cstdint>
 
@@ -73,17 +74,18 @@ std::uint64_t scanHex(const QList<uint>& text)
     return value;
 }
 
-// User-perceived characters: a base character with its combining marks counts once.
+// User-perceived characters: grapheme clusters, so a letter with its combining marks, a
+// CR LF pair, an emoji sequence joined by zero-width joiners or a flag counts once.
 qsizetype graphemeCount(const QList<uint>& text)
 {
+    QString string;
+    string.reserve(text.size() * 2);
+    for (const uint c : text)
+        string.append(QStringView(QChar::fromUcs4(c)));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
     qsizetype count = 0;
-    for (const uint c : text) {
-        const auto category = QChar::category(c);
-        const bool combining = category == QChar::Mark_NonSpacing ||
-                               category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing;
-        if (!combining || count == 0)
-            ++count;
-    }
+    while (finder.toNextBoundary() > 0)
+        ++count;
     return count;
 }
 

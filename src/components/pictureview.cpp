@@ -89,6 +89,11 @@ QRectF PictureView::paintedRect() const
     return fittedRect(pictureSize(), size(), m_verticalAlignment);
 }
 
+bool PictureView::contains(const QPointF& point) const
+{
+    return paintedRect().contains(point);
+}
+
 QImage PictureView::pixelsAt(QSize size)
 {
     if (m_cache.size() == size)

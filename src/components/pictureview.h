@@ -15,7 +15,9 @@
 // size shown, so vector pictures stay sharp); `picture` wins when both are given. It sits
 // in the middle of the item, or at its top with `verticalAlignment: Qt.AlignTop`. Its
 // implicit size is the picture's size in points, so layouts can give it the room it asks
-// for. QML: `PictureView { picture: view.shownPicture; cornerRadius: 12 }`.
+// for. Only the picture drawn takes pointer events (a tap handler on the item): the room
+// the fitted picture leaves empty does not. QML:
+// `PictureView { picture: view.shownPicture; cornerRadius: 12 }`.
 class PictureView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -38,7 +40,9 @@ public:
     void setVerticalAlignment(Qt::Alignment alignment);
 
     // Where the picture lands inside the item; empty without a picture.
-    [[nodiscard]] QRectF paintedRect() const;
+    [[nodiscard]] Q_INVOKABLE QRectF paintedRect() const;
+    // Hit testing: inside the picture drawn, not merely inside the item.
+    [[nodiscard]] bool contains(const QPointF& point) const override;
 
     void paint(QPainter* painter) override;
 

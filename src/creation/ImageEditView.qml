@@ -16,7 +16,9 @@ Item {
     // The ImageEditView instance this screen draws.
     required property ImageEditViewState view
 
-    // A button of the feedback row: a 16-point symbol in gray.
+    // A button of the feedback row: a 16-point symbol in gray. The row spaces what is
+    // drawn; the tap area reaches past the symbol, half the row's spacing to each side and
+    // to a 44-point height, without moving it.
     component FeedbackButton: Item {
         id: button
 
@@ -25,14 +27,13 @@ Item {
         signal clicked()
 
         anchors.verticalCenter: parent.verticalCenter
-        width: 16 + 2 * Theme.spacing
-        height: 16 + 2 * Theme.spacing
+        width: 16
+        height: 16
         opacity: buttonArea.pressed ? 0.2 : 1
 
         SystemSymbol {
-            anchors.centerIn: parent
-            width: 16
-            height: 16
+            objectName: "feedbackIcon"
+            anchors.fill: parent
             name: button.symbol
             color: Theme.gray
         }
@@ -41,6 +42,10 @@ Item {
             id: buttonArea
 
             anchors.fill: parent
+            anchors.leftMargin: -10
+            anchors.rightMargin: -10
+            anchors.topMargin: -14
+            anchors.bottomMargin: -14
             onClicked: button.clicked()
         }
     }
@@ -178,6 +183,7 @@ Item {
                 spacing: 20
 
                 Text {
+                    objectName: "feedbackText"
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTrId("how_is_this")
                     color: Color.paletteGray
@@ -253,19 +259,46 @@ Item {
         }
     }
 
+    // The toast comes with its flag, at once, and goes as a whole: when the flag goes
+    // false it fades out with the default animation and is then taken down.
     Layer {
         id: toastLayer
 
         objectName: "toastLayer"
-        // Each showing builds a new toast, there at once; it is kept while it slides away
-        // after its flag went false.
-        active: root.view.showThumbsUpToast || ((item as ToastView)?.shown ?? false)
+        active: false
+        opacity: 0
 
+        // Built only while the flag is true or the toast fades out, so its card stays in
+        // place until the whole toast has gone.
         ToastView {
             anchors.fill: parent
-            anchors.bottomMargin: Theme.padding
-            isVisible: root.view.showThumbsUpToast
+            isVisible: true
             message: "thumbs_up_message"
+        }
+
+        states: State {
+            name: "shown"
+            when: root.view.showThumbsUpToast
+
+            PropertyChanges {
+                toastLayer.active: true
+                toastLayer.opacity: 1
+            }
+        }
+        transitions: Transition {
+            from: "shown"
+            to: ""
+
+            SequentialAnimation {
+                NumberAnimation {
+                    property: "opacity"
+                    duration: Theme.animationDuration
+                    easing.type: Theme.animationEasing
+                }
+                PropertyAction {
+                    property: "active"
+                }
+            }
         }
     }
 

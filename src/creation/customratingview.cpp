@@ -1,6 +1,7 @@
 #include "customratingview.h"
 
 #include "platform/appconfig.h"
+#include "platform/saturating.h"
 #include "platform/urlopener.h"
 #include "services/appkeys.h"
 
@@ -51,8 +52,7 @@ void CustomRatingView::setRating(double rating)
 void CustomRatingView::notNowTapped()
 {
     UserDefaults& defaults = m_services.records.defaults();
-    const qint64 count = defaults.integer(DefaultsKey::notNowTapCount);
-    defaults.setInteger(count == std::numeric_limits<qint64>::max() ? count : count + 1,
+    defaults.setInteger(saturatingIncrement(defaults.integer(DefaultsKey::notNowTapCount)),
                         DefaultsKey::notNowTapCount);
     m_services.records.analytics().logEvent(QStringLiteral("app_rating_not_now"));
     emit closed();

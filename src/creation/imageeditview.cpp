@@ -4,11 +4,11 @@
 #include "platform/console.h"
 #include "platform/imagedecoder.h"
 #include "platform/mainqueue.h"
+#include "platform/saturating.h"
 #include "services/appkeys.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
 #include <QThreadPool>
 
 #include <cmath>
@@ -38,11 +38,6 @@ qint64 saturatingMultiply(qint64 a, qint64 b)
     return product;
 }
 
-qint64 saturatingIncrement(qint64 value)
-{
-    return value == std::numeric_limits<qint64>::max() ? value : value + 1;
-}
-
 // Standard Base64 with nothing else: whole groups of four, and no character outside the
 // alphabet (a line break included) nor misplaced padding, which Qt's strict mode refuses.
 std::optional<QByteArray> strictBase64(const QString& text)
@@ -57,13 +52,85 @@ std::optional<QByteArray> strictBase64(const QString& text)
 
 } // namespace
 
+// What the screen's requests need when their answers come: a generation run's upload and
+// job polling, a save and the notification check outlive the screen that started them.
+// Each request holds this object, not the screen; the screen holds it too and is reached
+// through it on the main thread only, and only while it exists. The poll chain's own
+// state (the job and whether it is polled) lives here, so the chain goes on, logging its
+// events, once the screen has closed.
+class ImageEditView::Session : public std::enable_shared_from_this<Session> {
+public:
+    explicit Session(ImageEditServices services)
+        : services(std::move(services))
+    {}
+
+    // Never changed once made, so the library's and the notification centre's threads may
+    // read it.
+    const ImageEditServices services;
+
+    // Main thread only: the screen while it exists, and the poll chain's state (the
+    // screen's `jobId` and `isPolling`).
+    ImageEditView* screen = nullptr;
+    std::optional<QString> jobId;
+    bool isPolling = false;
+
+    void handleGenerateResult(const JobResult& result);
+    void pollJobStatus();
+    void handleJobStatusResult(const JobResult& result);
+
+    void saveImageToPhotos(PhotoLibrary::AuthorizationStatus status, const Image& picture);
+    void createPhotoAsset(const Image& picture, std::function<void(bool, std::optional<QString>)> completion);
+    void handleSaveResult(bool success, const std::optional<QString>& error);
+
+    void handleNotificationSettings(const NotificationSettings& settings);
+
+private:
+    // The chain's state, published by the screen while it exists.
+    void setJobId(const std::optional<QString>& id);
+    void setIsPolling(bool value);
+    // Runs `write` with the screen on the main thread (at once when called there), or not
+    // at all when the screen has closed by then.
+    void toScreen(std::function<void(ImageEditView&)> write);
+};
+
+void ImageEditView::Session::setJobId(const std::optional<QString>& id)
+{
+    if (screen)
+        screen->setJobId(id);
+    else
+        jobId = id;
+}
+
+void ImageEditView::Session::setIsPolling(bool value)
+{
+    if (screen)
+        screen->setIsPolling(value);
+    else
+        isPolling = value;
+}
+
+void ImageEditView::Session::toScreen(std::function<void(ImageEditView&)> write)
+{
+    if (MainQueue::isMainThread()) {
+        if (screen)
+            write(*screen);
+        return;
+    }
+    MainQueue::async([self = shared_from_this(), write = std::move(write)] {
+        if (self->screen)
+            write(*self->screen);
+    });
+}
+
 ImageEditView::ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices services, QObject* parent)
     : QObject(parent)
     , m_selectedImage(std::move(selectedImage))
     , m_isJpeg(isJpeg)
-    , m_services(std::move(services))
+    , m_session(std::make_shared<Session>(std::move(services)))
+    , m_services(m_session->services)
     , m_shownFilterOptions(filterOptions())
 {
+    m_session->screen = this;
     // The style list can only change when new remote values become active.
     if (m_services.watchRemoteValues)
         m_services.watchRemoteValues(this, [this] { refreshFilterOptions(); });
@@ -74,6 +141,12 @@ ImageEditView::ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices
     for (void (ImageEditView::*changed)() :
          {&ImageEditView::generatedImageChanged, &ImageEditView::showFeedbackViewChanged})
         connect(this, changed, this, &ImageEditView::showsFeedbackRowChanged);
+}
+
+ImageEditView::~ImageEditView()
+{
+    // Requests still under way carry on without the screen.
+    m_session->screen = nullptr;
 }
 
 // --- state -----------------------------------------------------------------------------
@@ -90,7 +163,25 @@ QVariant ImageEditView::generatedImageVariant() const
 
 QVariant ImageEditView::jobIdVariant() const
 {
-    return m_jobId ? QVariant(*m_jobId) : QVariant();
+    return m_session->jobId ? QVariant(*m_session->jobId) : QVariant();
+}
+
+const std::optional<QString>& ImageEditView::jobId() const
+{
+    return m_session->jobId;
+}
+
+bool ImageEditView::isPolling() const
+{
+    return m_session->isPolling;
+}
+
+void ImageEditView::setIsPolling(bool value)
+{
+    if (m_session->isPolling == value)
+        return;
+    m_session->isPolling = value;
+    emit isPollingChanged();
 }
 
 QVariant ImageEditView::shownPicture() const
@@ -112,7 +203,6 @@ QVariant ImageEditView::shownPicture() const
 LUMIVEX_SETTER(setShowAlert, m_showAlert, showAlertChanged)
 LUMIVEX_SETTER(setShouldShowCreationIssueView, m_shouldShowCreationIssueView,
                shouldShowCreationIssueViewChanged)
-LUMIVEX_SETTER(setIsPolling, m_isPolling, isPollingChanged)
 LUMIVEX_SETTER(setIsLoading, m_isLoading, isLoadingChanged)
 LUMIVEX_SETTER(setShowFeedbackView, m_showFeedbackView, showFeedbackViewChanged)
 LUMIVEX_SETTER(setShowOriginalImage, m_showOriginalImage, showOriginalImageChanged)
@@ -205,19 +295,10 @@ void ImageEditView::setAlertMessage(const QString& key, const QStringList& argum
 
 void ImageEditView::setJobId(const std::optional<QString>& id)
 {
-    if (m_jobId == id)
+    if (m_session->jobId == id)
         return;
-    m_jobId = id;
+    m_session->jobId = id;
     emit jobIdChanged();
-}
-
-void ImageEditView::onOwnThread(std::function<void()> work)
-{
-    if (QThread::currentThread() == thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
 void ImageEditView::dismiss()
@@ -286,30 +367,43 @@ void ImageEditView::startGeneration(const FilterOption& filter)
         Console::print(QStringLiteral("Failed to compress the image"));
         setIsLoading(false);
     } else {
-        QPointer<ImageEditView> self(this);
-        m_services.generateImage(*data, true, filter.mode, [self](const JobResult& result) {
-            if (self)
-                self->handleGenerateResult(result);
+        m_services.generateImage(*data, true, filter.mode, [session = m_session](const JobResult& result) {
+            session->handleGenerateResult(result);
         });
     }
 
     if (m_services.getNotificationSettings) {
-        QPointer<ImageEditView> self(this);
-        m_services.getNotificationSettings([self](NotificationSettings settings) {
-            if (self)
-                self->handleNotificationSettings(settings);
+        m_services.getNotificationSettings([session = m_session](NotificationSettings settings) {
+            session->handleNotificationSettings(settings);
         });
     }
 }
 
 void ImageEditView::handleGenerateResult(const JobResult& result)
 {
+    m_session->handleGenerateResult(result);
+}
+
+void ImageEditView::pollJobStatus()
+{
+    m_session->pollJobStatus();
+}
+
+void ImageEditView::handleJobStatusResult(const JobResult& result)
+{
+    m_session->handleJobStatusResult(result);
+}
+
+void ImageEditView::Session::handleGenerateResult(const JobResult& result)
+{
     if (const auto* error = std::get_if<NetworkError>(&result)) {
         Console::print(QStringLiteral("Error occurred: ") + error->description);
-        setIsLoading(false);
-        setAlertTitle(QStringLiteral("error"));
-        setAlertMessage(QStringLiteral("generic_error_message"));
-        setShowAlert(true);
+        if (ImageEditView* view = screen) {
+            view->setIsLoading(false);
+            view->setAlertTitle(QStringLiteral("error"));
+            view->setAlertMessage(QStringLiteral("generic_error_message"));
+            view->setShowAlert(true);
+        }
         return;
     }
     const JobResponse& response = std::get<JobResponse>(result);
@@ -318,17 +412,13 @@ void ImageEditView::handleGenerateResult(const JobResult& result)
     pollJobStatus();
 }
 
-void ImageEditView::pollJobStatus()
+void ImageEditView::Session::pollJobStatus()
 {
-    if (!m_jobId || !m_isPolling)
+    if (!jobId || !isPolling)
         return;
-    QPointer<ImageEditView> self(this);
-    const bool sent = m_services.checkJobStatus(*m_jobId, [self](const JobResult& result) {
+    const bool sent = services.checkJobStatus(*jobId, [self = shared_from_this()](const JobResult& result) {
         // The answer is handled on a later turn of the main loop.
-        MainQueue::async([self, result] {
-            if (self)
-                self->handleJobStatusResult(result);
-        });
+        MainQueue::async([self, result] { self->handleJobStatusResult(result); });
     });
     if (!sent) {
         // A job id that cannot form a request gets no answer at all; end the run like a
@@ -336,30 +426,29 @@ void ImageEditView::pollJobStatus()
         NetworkError error;
         error.kind = NetworkError::Kind::Transport;
         error.description = QStringLiteral("The job status request could not be formed for this job id.");
-        MainQueue::async([self, error] {
-            if (self)
-                self->handleJobStatusResult(error);
-        });
+        MainQueue::async([self = shared_from_this(), error] { self->handleJobStatusResult(error); });
     }
 }
 
-void ImageEditView::handleJobStatusResult(const JobResult& result)
+void ImageEditView::Session::handleJobStatusResult(const JobResult& result)
 {
+    Analytics& analytics = services.records.analytics();
+    ImageEditView* view = screen;
     if (const auto* error = std::get_if<NetworkError>(&result)) {
-        if (error->isRejectedStatus(422)) {
-            setAlertMessage(QStringLiteral("body_not_found"));
-            m_services.records.analytics().logEvent(QStringLiteral("polling_failed_422"),
-                                                    {{QStringLiteral("error"), error->description}});
-        } else {
-            setAlertMessage(QStringLiteral("generic_error_message"));
-            m_services.records.analytics().logEvent(QStringLiteral("polling_failed"),
-                                                    {{QStringLiteral("error"), error->description}});
-        }
+        const bool bodyNotFound = error->isRejectedStatus(422);
+        if (view)
+            view->setAlertMessage(bodyNotFound ? QStringLiteral("body_not_found")
+                                               : QStringLiteral("generic_error_message"));
+        analytics.logEvent(bodyNotFound ? QStringLiteral("polling_failed_422")
+                                        : QStringLiteral("polling_failed"),
+                           {{QStringLiteral("error"), error->description}});
         setIsPolling(false);
         setJobId(std::nullopt);
-        setIsLoading(false);
-        setShowAlert(true);
-        setAlertTitle(QStringLiteral("error"));
+        if (view) {
+            view->setIsLoading(false);
+            view->setShowAlert(true);
+            view->setAlertTitle(QStringLiteral("error"));
+        }
         return;
     }
 
@@ -367,33 +456,34 @@ void ImageEditView::handleJobStatusResult(const JobResult& result)
     if (response.status == QLatin1String("completed")) {
         setIsPolling(false);
         setJobId(std::nullopt);
-        setIsLoading(false);
-        m_services.records.analytics().logEvent(QStringLiteral("polling_completed"));
-        if (!response.base64Image)
+        if (view)
+            view->setIsLoading(false);
+        analytics.logEvent(QStringLiteral("polling_completed"));
+        // The picture is for the screen alone.
+        if (!view || !response.base64Image)
             return;
         std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
         if (!bytes)
             return;
-        decodeGeneratedImage(std::move(*bytes));
+        view->decodeGeneratedImage(std::move(*bytes));
         return;
     }
     if (response.status == QLatin1String("failed")) {
         setIsPolling(false);
-        setIsLoading(false);
+        if (view)
+            view->setIsLoading(false);
         setJobId(std::nullopt);
-        setShowAlert(true);
-        setAlertTitle(QStringLiteral("error"));
-        setAlertMessage(response.error.value_or(QString()));
-        m_services.records.analytics().logEvent(
-            QStringLiteral("polling_failed"),
-            {{QStringLiteral("error"), response.error.value_or(QString())}});
+        if (view) {
+            view->setShowAlert(true);
+            view->setAlertTitle(QStringLiteral("error"));
+            view->setAlertMessage(response.error.value_or(QString()));
+        }
+        analytics.logEvent(QStringLiteral("polling_failed"),
+                           {{QStringLiteral("error"), response.error.value_or(QString())}});
         return;
     }
-    QPointer<ImageEditView> self(this);
-    MainQueue::asyncAfter(m_services.repollDelaySeconds, [self] {
-        if (self)
-            self->pollJobStatus();
-    });
+    MainQueue::asyncAfter(services.repollDelaySeconds,
+                          [self = shared_from_this()] { self->pollJobStatus(); });
 }
 
 void ImageEditView::decodeGeneratedImage(QByteArray bytes)
@@ -482,53 +572,48 @@ void ImageEditView::saveGeneratedImage()
         return;
     const Image kept = *m_generatedImage;
     const std::shared_ptr<PhotoLibrary> library = m_services.photoLibrary();
-    QPointer<ImageEditView> self(this);
-    library->requestAuthorization([self, kept](PhotoLibrary::AuthorizationStatus status) {
-        if (self)
-            self->saveImageToPhotos(status, kept);
+    library->requestAuthorization([session = m_session, kept](PhotoLibrary::AuthorizationStatus status) {
+        session->saveImageToPhotos(status, kept);
     });
 }
 
-void ImageEditView::saveImageToPhotos(PhotoLibrary::AuthorizationStatus status, const Image& picture)
+void ImageEditView::Session::saveImageToPhotos(PhotoLibrary::AuthorizationStatus status, const Image& picture)
 {
     if (status != PhotoLibrary::AuthorizationStatus::Authorized) {
-        onOwnThread([this] {
-            setAlertTitle(QStringLiteral("error"));
-            setAlertMessage(QStringLiteral("photo_library_access_denied"));
-            setShowAlert(true);
+        toScreen([](ImageEditView& view) {
+            view.setAlertTitle(QStringLiteral("error"));
+            view.setAlertMessage(QStringLiteral("photo_library_access_denied"));
+            view.setShowAlert(true);
         });
         return;
     }
-    QPointer<ImageEditView> self(this);
-    createPhotoAsset(picture, [self](bool success, std::optional<QString> error) {
-        if (self)
-            self->handleSaveResult(success, error);
+    createPhotoAsset(picture, [self = shared_from_this()](bool success, std::optional<QString> error) {
+        self->handleSaveResult(success, error);
     });
 }
 
-void ImageEditView::createPhotoAsset(const Image& picture,
-                                     std::function<void(bool, std::optional<QString>)> completion)
+void ImageEditView::Session::createPhotoAsset(const Image& picture,
+                                              std::function<void(bool, std::optional<QString>)> completion)
 {
-    m_services.photoLibrary()->performChanges(picture.toQImage(), std::move(completion));
+    services.photoLibrary()->performChanges(picture.toQImage(), std::move(completion));
 }
 
-void ImageEditView::handleSaveResult(bool success, const std::optional<QString>& error)
+void ImageEditView::Session::handleSaveResult(bool success, const std::optional<QString>& error)
 {
     if (success) {
-        onOwnThread([this] {
-            setAlertTitle(QStringLiteral("success"));
-            setAlertMessage(QStringLiteral("saved_to_gallery"));
-            setShowAlert(true);
+        toScreen([](ImageEditView& view) {
+            view.setAlertTitle(QStringLiteral("success"));
+            view.setAlertMessage(QStringLiteral("saved_to_gallery"));
+            view.setShowAlert(true);
         });
         return;
     }
     if (!error)
         return;
-    const QString description = *error;
-    onOwnThread([this, description] {
-        setAlertTitle(QStringLiteral("error"));
-        setAlertMessage(QStringLiteral("Error saving image: %@"), {description});
-        setShowAlert(true);
+    toScreen([description = *error](ImageEditView& view) {
+        view.setAlertTitle(QStringLiteral("error"));
+        view.setAlertMessage(QStringLiteral("Error saving image: %@"), {description});
+        view.setShowAlert(true);
     });
 }
 
@@ -587,6 +672,11 @@ void ImageEditView::scheduleRatingPrompt()
 
 void ImageEditView::handleNotificationSettings(const NotificationSettings& settings)
 {
+    m_session->handleNotificationSettings(settings);
+}
+
+void ImageEditView::Session::handleNotificationSettings(const NotificationSettings& settings)
+{
     switch (settings.authorizationStatus) {
     case NotificationAuthorizationStatus::NotDetermined:
         Console::print(QStringLiteral("Notification permission not determined"));
@@ -607,13 +697,14 @@ void ImageEditView::handleNotificationSettings(const NotificationSettings& setti
         return;
     }
 
-    UserDefaults& defaults = m_services.records.defaults();
+    UserDefaults& defaults = services.records.defaults();
     const qint64 c = defaults.integer(DefaultsKey::notificationDeniedAlertShowCount);
-    QPointer<ImageEditView> self(this);
-    auto raise = [self, records = m_services.records] {
-        if (self)
-            self->setShouldShowEnableNotificationPopup(true);
-        records.defaults().setInteger(1, DefaultsKey::notificationDeniedAlertShowCount);
+    // Raising the prompt and the counter that goes with it move to the main queue; the
+    // prompt only comes up on a screen that is still there.
+    auto raise = [self = shared_from_this()] {
+        if (self->screen)
+            self->screen->setShouldShowEnableNotificationPopup(true);
+        self->services.records.defaults().setInteger(1, DefaultsKey::notificationDeniedAlertShowCount);
     };
     if (c == 0) {
         MainQueue::async(raise);

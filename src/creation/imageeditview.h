@@ -12,12 +12,15 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 // The editing screen: one picked photo turned into a generated picture. This class is
 // the screen's state and its operations; ImageEditView.qml draws it. Overlays close
 // through the operations below (or, for the rating card and the prompt, their `closed`);
-// QML writes none of the flags.
+// QML writes none of the flags. What the screen starts outlives it: a generation run with
+// its job polling, a save and the notification check go on after the screen has closed,
+// logging and storing what they do, and write into the screen only while it exists.
 class ImageEditView : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ImageEditViewState)
@@ -68,6 +71,7 @@ public:
 
     ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices services = ImageEditServices::live(),
                   QObject* parent = nullptr);
+    ~ImageEditView() override;
 
     // The picked photo and its format, fixed for the screen's life.
     [[nodiscard]] const Image& selectedImage() const { return m_selectedImage; }
@@ -79,9 +83,9 @@ public:
     [[nodiscard]] QString alertTitle() const { return m_alertTitle; }
     [[nodiscard]] QString alertMessage() const { return m_alertMessage; }
     [[nodiscard]] QStringList alertMessageArguments() const { return m_alertMessageArguments; }
-    [[nodiscard]] bool isPolling() const { return m_isPolling; }
+    [[nodiscard]] bool isPolling() const;
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
-    [[nodiscard]] const std::optional<QString>& jobId() const { return m_jobId; }
+    [[nodiscard]] const std::optional<QString>& jobId() const;
     [[nodiscard]] bool showingRatingView() const { return m_showingRatingView; }
     [[nodiscard]] bool shouldShowCreationIssueView() const { return m_shouldShowCreationIssueView; }
     [[nodiscard]] bool shouldShowEnableNotificationPopup() const
@@ -118,7 +122,8 @@ public:
     [[nodiscard]] QVariantList shownFilterOptions() const { return m_shownFilterOptions; }
     void setSelectedFilter(const std::optional<FilterOption>& option);
 
-    // Generation run and job polling.
+    // Generation run and job polling. The answers are handled by the run, which goes on
+    // when the screen has closed.
     void startGeneration(const FilterOption& filter);
     void handleGenerateResult(const JobResult& result);
     void pollJobStatus();
@@ -128,14 +133,14 @@ public:
     Q_INVOKABLE void toggleOriginalImage();
     Q_INVOKABLE void dislikeResult();
     Q_INVOKABLE void likeResult();
+    // Asks for photo-library access, then saves the result shown now. The answers come on
+    // the library's threads; the save goes on when the screen has closed.
     Q_INVOKABLE void saveGeneratedImage();
-    void saveImageToPhotos(PhotoLibrary::AuthorizationStatus status, const Image& picture);
-    void createPhotoAsset(const Image& picture, std::function<void(bool, std::optional<QString>)> completion);
-    void handleSaveResult(bool success, const std::optional<QString>& error);
 
     // Rating schedule and notification check.
     Q_INVOKABLE void recordAppOpen();
     Q_INVOKABLE void scheduleRatingPrompt();
+    // On the thread the settings arrive on; counts denials also after the screen closed.
     void handleNotificationSettings(const NotificationSettings& settings);
 
     // The back button.
@@ -170,6 +175,9 @@ signals:
     void dismissRequested();
 
 private:
+    // What the screen's requests need once it has closed; see imageeditview.cpp.
+    class Session;
+
     [[nodiscard]] QVariant selectedImageVariant() const { return QVariant::fromValue(m_selectedImage); }
     [[nodiscard]] QVariant selectedFilterVariant() const;
     [[nodiscard]] QVariant generatedImageVariant() const;
@@ -183,8 +191,6 @@ private:
     void setJobId(const std::optional<QString>& id);
     void setShowFeedbackView(bool value);
     void setShowOriginalImage(bool value);
-    // Writes from other threads are moved to this object's thread, in order.
-    void onOwnThread(std::function<void()> work);
     // Decodes a completed job's picture, a large one off the main thread, and shows it.
     void decodeGeneratedImage(QByteArray bytes);
     void showGeneratedImage(const Image& picture, Image::DecodeFailure failure);
@@ -196,7 +202,10 @@ private:
 
     const Image m_selectedImage;
     const bool m_isJpeg;
-    ImageEditServices m_services;
+    // Shared with every request under way; holds the services, the job polled and whether
+    // it is, and this screen while it exists.
+    const std::shared_ptr<Session> m_session;
+    const ImageEditServices& m_services;
 
     std::optional<FilterOption> m_selectedFilter;
     std::optional<Image> m_generatedImage;
@@ -204,9 +213,7 @@ private:
     QString m_alertTitle;
     QString m_alertMessage;
     QStringList m_alertMessageArguments;
-    bool m_isPolling = false;
     bool m_isLoading = false;
-    std::optional<QString> m_jobId;
     bool m_showingRatingView = false;
     bool m_shouldShowCreationIssueView = false;
     bool m_shouldShowEnableNotificationPopup = false;

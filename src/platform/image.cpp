@@ -46,19 +46,22 @@ QImage Image::allocatePixels(QSize size, QImage::Format format)
         bytes > Image::maximumPixels * 8)
         return QImage(size, format);
 
-    // One huge page more than needed, so that the pixels can start on a huge-page boundary;
-    // the slack is never touched and so never backed by memory.
+    // The pixels start on a huge-page boundary and the advice covers whole huge pages, the
+    // last one too: a partly covered one would be backed page by page, each its own fault.
+    // One huge page more than that is mapped for the alignment; the slack is never touched
+    // and so never backed by memory.
     struct Mapping {
         void* address;
         std::size_t length;
     };
-    const std::size_t length = std::size_t(bytes + hugePage);
+    const std::size_t advised = std::size_t((bytes + hugePage - 1) / hugePage * hugePage);
+    const std::size_t length = advised + std::size_t(hugePage);
     void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED)
         return QImage(size, format);
     auto* start = reinterpret_cast<uchar*>((reinterpret_cast<quintptr>(address) + hugePage - 1) &
                                            ~quintptr(hugePage - 1));
-    madvise(start, std::size_t(bytes), MADV_HUGEPAGE);
+    madvise(start, advised, MADV_HUGEPAGE);
     auto* mapping = new Mapping{address, length};
     QImage image(
         start, size.width(), size.height(), stride, format,

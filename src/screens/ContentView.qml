@@ -16,6 +16,8 @@ Item {
     required property ContentViewState view
     readonly property color titleColor: Qt.rgba(80 / 255, 60 / 255, 50 / 255, 1)
     readonly property color gearColor: Qt.rgba(90 / 255, 90 / 255, 90 / 255, 1)
+    // The faint shadow under the title and the gear.
+    readonly property color headerShadowColor: Qt.rgba(0, 0, 0, 0.05)
 
     objectName: "contentView"
 
@@ -82,7 +84,6 @@ Item {
             id: header
 
             objectName: "header"
-            y: Theme.spacing
             width: parent.width
             height: gearButton.height
 
@@ -95,6 +96,9 @@ Item {
                 textFormat: Text.PlainText
                 color: root.titleColor
                 font: Theme.systemFont(Theme.headlineSize, Font.Bold)
+                // The shadow: the same text one point lower.
+                style: Text.Raised
+                styleColor: root.headerShadowColor
             }
 
             Rectangle {
@@ -107,6 +111,14 @@ Item {
                 height: width
                 radius: width / 2
                 color: Qt.rgba(1, 1, 1, gearArea.pressed ? 0.4 : 0.7)
+
+                CardShadow {
+                    objectName: "settingsButtonShadow"
+                    blurRadius: 2
+                    cornerRadius: gearButton.radius
+                    color: root.headerShadowColor
+                    offsetY: 1
+                }
 
                 SystemSymbol {
                     anchors.centerIn: parent

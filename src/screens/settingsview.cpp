@@ -4,10 +4,10 @@
 #include "platform/bundleinfo.h"
 #include "platform/sharesheet.h"
 #include "platform/urlopener.h"
+#include "platform/userlocale.h"
 #include "services/userhelper.h"
 #include "services/uuidhelper.h"
 
-#include <QLocale>
 #include <QVariantMap>
 
 namespace {
@@ -195,17 +195,6 @@ void SettingsView::openOtherApp(const AppInfo& app)
     m_services.records.analytics().logEvent(app.eventName + QStringLiteral("_app_click"));
 }
 
-std::optional<QString> SettingsView::currentRegion()
-{
-    const QLocale locale;
-    if (locale.territory() == QLocale::AnyTerritory)
-        return std::nullopt;
-    const QString code = QLocale::territoryToCode(locale.territory());
-    if (code.isEmpty())
-        return std::nullopt;
-    return code;
-}
-
 QString SettingsView::supportMailBody(const QString& deviceId, const QString& pushToken,
                                       const QString& systemVersion, const std::optional<QString>& appVersion,
                                       const std::optional<QString>& region)
@@ -236,7 +225,7 @@ QString SettingsView::supportMailLink() const
 {
     const QString body =
         supportMailBody(m_services.deviceId(), m_services.pushToken(), BundleInfo::systemVersion(),
-                        BundleInfo::shortVersion(), currentRegion());
+                        BundleInfo::shortVersion(), UserLocale::regionCode());
     return QStringLiteral("mailto:") + m_services.config().supportEmail + QStringLiteral("?subject=") +
            percentEncodeQuery(kSupportSubject) + QStringLiteral("&body=") + percentEncodeQuery(body);
 }

@@ -85,8 +85,6 @@ public:
                                    const std::optional<QString>& region);
     // Percent-encoding with the characters a URL query may hold left as they are.
     static QString percentEncodeQuery(const QString& text);
-    // The region of the user's locale, when it has one.
-    static std::optional<QString> currentRegion();
 
     // Where a tablet's share popover is anchored: the middle of the window.
     Q_INVOKABLE void setWindowCentre(QPointF centre) { m_windowCentre = centre; }

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
+#include "platform/saturating.h"
 #include "platform/trackingauthorization.h"
 #include "services/appkeys.h"
 #include "services/remoteconfigmanager.h"
@@ -80,11 +81,6 @@ void SplashView::decide(const std::function<void()>& changes)
         publishRoute(m_pendingRoute, m_pendingInsertionAnimated, m_pendingRemovalAnimated.value_or(false));
 }
 
-void SplashView::refreshRoute()
-{
-    updateRoute(false);
-}
-
 void SplashView::setIsActive(bool value, bool animated)
 {
     if (m_isActive == value)
@@ -117,7 +113,8 @@ void SplashView::onLaunchAppear()
     });
     m_services.requestTrackingAuthorization(&SplashView::printTrackingAuthorizationStatus);
     UserDefaults& defaults = m_services.records.defaults();
-    defaults.setInteger(defaults.integer(DefaultsKey::appOpenCount) + 1, DefaultsKey::appOpenCount);
+    defaults.setInteger(saturatingIncrement(defaults.integer(DefaultsKey::appOpenCount)),
+                        DefaultsKey::appOpenCount);
 }
 
 void SplashView::applyLaunchConfig()

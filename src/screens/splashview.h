@@ -57,8 +57,6 @@ public:
     Q_INVOKABLE void onDidBecomeActive();
     Q_INVOKABLE void onWillEnterForeground();
     void reapplyLaunchConfig();
-    // Reads the stored onboarding flag again (the onboarding has just been completed).
-    Q_INVOKABLE void refreshRoute();
 
     static QString trackingStatusLine(int status);
     static void printTrackingAuthorizationStatus(int status);

@@ -8,13 +8,12 @@
 #include "platform/bundleinfo.h"
 #include "platform/mainqueue.h"
 #include "platform/tlspin.h"
+#include "platform/userlocale.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
-
-#include <algorithm>
 
 namespace {
 
@@ -44,37 +43,6 @@ NetworkError trustFailure(const QString& reason)
 {
     return failure(NetworkError::Kind::Trust,
                    QStringLiteral("Server trust evaluation failed due to reason: ") + reason);
-}
-
-// A locale name as the platform writes it ("de_CH.UTF-8", "sr_RS@latin", "zh-Hant-TW")
-// in BCP 47 form without codeset or modifier ("de-CH"); empty for C and POSIX.
-QString languageTag(QString name)
-{
-    for (const QChar end : {QLatin1Char('.'), QLatin1Char('@')}) {
-        const qsizetype at = name.indexOf(end);
-        if (at >= 0)
-            name.truncate(at);
-    }
-    name.replace(QLatin1Char('_'), QLatin1Char('-'));
-    if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX"))
-        return {};
-    return name;
-}
-
-// The user's locale as the platform names it: the one the app set, else LC_ALL,
-// LC_MESSAGES, LANG (the order the C library and Qt read them in). Not QLocale's own
-// name, which fills in a guessed region ("en" becomes "en_US").
-QString currentLocaleName()
-{
-    const QLocale current;
-    if (current != QLocale::system())
-        return current.name();
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(variable);
-        if (!value.isEmpty())
-            return value;
-    }
-    return QStringLiteral("C");
 }
 
 // Characters that may stand in a path segment as they are (RFC 3986 pchar besides the
@@ -138,11 +106,11 @@ QStringList NetworkManager::preferredLanguages()
         names.append(current.name());
     } else {
         const QString chosen = qEnvironmentVariable("LANGUAGE");
-        names = chosen.isEmpty() ? QStringList{currentLocaleName()} : chosen.split(QLatin1Char(':'));
+        names = chosen.isEmpty() ? QStringList{UserLocale::name()} : chosen.split(QLatin1Char(':'));
     }
     QStringList languages;
     for (const QString& name : names) {
-        const QString tag = languageTag(name);
+        const QString tag = UserLocale::languageTag(name);
         if (!tag.isEmpty() && !languages.contains(tag))
             languages.append(tag);
     }
@@ -194,23 +162,12 @@ QByteArray NetworkManager::userAgent()
 
 QByteArray NetworkManager::countryCode()
 {
-    return countryCode(currentLocaleName());
+    return countryCode(UserLocale::name());
 }
 
 QByteArray NetworkManager::countryCode(const QString& localeName)
 {
-    // language[-Script][-REGION]: the region is two letters or three digits.
-    const QStringList subtags = languageTag(localeName).split(QLatin1Char('-'));
-    for (qsizetype i = 1; i < subtags.size() && i <= 2; ++i) {
-        const QString& subtag = subtags[i];
-        const bool letters = subtag.size() == 2 && subtag[0].isLetter() && subtag[1].isLetter();
-        const bool digits = subtag.size() == 3 && std::all_of(subtag.begin(), subtag.end(), [](QChar c) {
-                                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-                            });
-        if (letters || digits)
-            return subtag.toUpper().toLatin1();
-    }
-    return QByteArrayLiteral("Unknown");
+    return UserLocale::regionCode(localeName).value_or(QStringLiteral("Unknown")).toLatin1();
 }
 
 QList<QPair<QByteArray, QByteArray>> NetworkManager::sessionHeaders()

@@ -104,6 +104,8 @@ public:
     // Tests shorten them.
     void setStatusTimeout(std::chrono::milliseconds timeout) { m_statusTimeout = timeout; }
     void setUploadTimeout(std::chrono::milliseconds timeout) { m_uploadTimeout = timeout; }
+    [[nodiscard]] std::chrono::milliseconds statusTimeout() const { return m_statusTimeout; }
+    [[nodiscard]] std::chrono::milliseconds uploadTimeout() const { return m_uploadTimeout; }
     // Uploads at least this large are sent from a temporary file; tests lower it.
     void setFileThreshold(qint64 bytes) { m_fileThreshold = bytes; }
 

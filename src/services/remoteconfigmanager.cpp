@@ -29,10 +29,11 @@ void RemoteConfigManager::fetchConfig(std::function<void(bool)> completion)
     timeoutItem.scheduleAfter(m_fetchTimeoutSeconds);
 
     std::weak_ptr<Liveness> manager = m_liveness;
-    remoteConfig.fetch(0, [done, timeoutItem, completion, manager](RemoteConfigFetchStatus,
-                                                                   std::optional<QString> error) mutable {
-        handleFetchResult(error, done, timeoutItem, completion, manager);
-    });
+    remoteConfig.fetch(fetchCacheExpirationSeconds,
+                       [done, timeoutItem, completion, manager](RemoteConfigFetchStatus,
+                                                                std::optional<QString> error) mutable {
+                           handleFetchResult(error, done, timeoutItem, completion, manager);
+                       });
 }
 
 void RemoteConfigManager::handleFetchTimeout(const std::shared_ptr<bool>& done, const Completion& completion)

@@ -32,6 +32,10 @@ public:
     // on an error or when the delay ran out first. A fetch that succeeds later still
     // activates its values.
     void fetchConfig(std::function<void(bool)> completion);
+    // How long a fetch may take before its completion gets false.
+    [[nodiscard]] double fetchTimeoutSeconds() const { return m_fetchTimeoutSeconds; }
+    // How old fetched values may be before a fetch asks the server again: never reused.
+    static constexpr double fetchCacheExpirationSeconds = 0;
 
     // The style list from "filter_options"; the built-in list when it can't be decoded.
     [[nodiscard]] QList<FilterOption> filterOptions() const;

@@ -36,6 +36,8 @@ public:
 
     // Shows the system request after the presentation delay, for the version of now.
     void requestReview();
+    // From the request to the presentation.
+    [[nodiscard]] double presentationDelaySeconds() const { return m_environment.presentationDelaySeconds; }
     // Asks the system in the first window's scene and records `appVersion` and the date;
     // without a window scene nothing is shown and nothing is stored.
     void presentReviewPrompt(const QString& appVersion) const;

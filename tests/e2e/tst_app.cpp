@@ -351,6 +351,22 @@ private slots:
         QCOMPARE(m_console->lines().filter(QRegularExpression("^Failed to decode filter_options: ")).size(),
                  1);
     }
+
+    // The push token the launch stored in the keychain went up with the photo, as the
+    // upload's "push_token" part.
+    void theUploadCarriedThePushTokenStoredAtLaunch()
+    {
+        const QString stored =
+            QString::fromUtf8(m_keychain->memory()->stored("co.brimwell.lumivex", "FCMToken"));
+        QCOMPARE(stored.size(), 43); // a registration token
+        QList<QJsonObject> uploads;
+        for (const QJsonObject& request : m_service.requests()) {
+            if (request.value("method").toString() == QLatin1String("POST"))
+                uploads.append(request);
+        }
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(uploads.first().value("form").toObject().value("push_token").toString(), stored);
+    }
 };
 
 QTEST_MAIN(TestApp)

@@ -115,6 +115,31 @@ private slots:
         QCOMPARE(statusRequests, 3);
     }
 
+    // Closing the editing screen while its job is polled does not stop the chain: the
+    // service still sees every status request and the run's events are still logged.
+    void theChainOutlivesItsScreen()
+    {
+        // The service's log runs on across the tests: count from here.
+        auto statusRequests = [this] {
+            int count = 0;
+            for (const QJsonObject& request : m_service.requests()) {
+                if (request.value("method").toString() == "GET" &&
+                    request.value("target").toString().contains("/generate/"))
+                    ++count;
+            }
+            return count;
+        };
+        const int before = statusRequests();
+        m_service.setSwitches({{"pending_polls", 2}});
+        auto view = startRun(kGhibli);
+        QTRY_COMPARE_WITH_TIMEOUT(statusRequests() - before, 1, 20000);
+        view.reset();
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_analytics->names().last(), QStringLiteral("polling_completed"), 20000);
+        QCOMPARE(statusRequests() - before, 3);
+        QCOMPARE(m_analytics->names().count("generate_success"), 4); // the upload and three status answers
+    }
+
     void aPngPhotoGoesUpAsJpeg()
     {
         m_service.setSwitches({{"pending_polls", 0}});

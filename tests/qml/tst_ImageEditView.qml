@@ -119,6 +119,101 @@ Item {
             compare(child("filterView").mapToItem(screen, 0, 0).y, stripY);
         }
 
+        // The opacity the item is drawn with: its own times that of everything above it.
+        function drawnOpacity(item) {
+            let opacity = 1;
+            for (let it = item; it && it !== screen; it = it.parent)
+                opacity *= it.visible ? it.opacity : 0;
+            return opacity;
+        }
+
+        // The toast comes at once and, when its flag goes false, fades out as a whole with
+        // the default animation before it is taken down.
+        function test_theToastFadesOutWhenItsFlagGoesFalse() {
+            failOnWarning(/Binding loop detected/);
+            produceResult();
+            mouseClick(child("thumbsUpButton"));
+            const layer = layerNamed("toastLayer");
+            verify(layer.active);
+            const card = layer.item.card;
+            waitForRendering(screen);
+            compare(drawnOpacity(card), 1);
+            const restingY = card.mapToItem(screen, 0, 0).y;
+
+            harness.hideThumbsUpToast();
+            const seen = [];
+            for (let i = 0; i < 100 && layer.active; ++i) {
+                seen.push({ opacity: drawnOpacity(card), y: card.mapToItem(screen, 0, 0).y });
+                wait(10);
+            }
+            verify(!layer.active, "the toast is taken down after the fade");
+            const fading = seen.filter(s => s.opacity > 0 && s.opacity < 1);
+            verify(fading.length > 0, JSON.stringify(seen));
+            // It fades where it stood.
+            for (const s of seen)
+                compare(s.y, restingY);
+        }
+
+        // The toast sits at the very bottom of the screen, across it less its margins.
+        function test_theToastSitsAtTheBottom() {
+            harness.raiseThumbsUpToast();
+            const card = layerNamed("toastLayer").item.card;
+            waitForRendering(screen);
+            compare(card.mapToItem(screen, 0, card.height).y, screen.height);
+            compare(card.mapToItem(screen, 0, 0).x, 16);
+            compare(card.width, screen.width - 32);
+        }
+
+        // The feedback row draws its text and its two 16-point icons 20 points apart.
+        function test_feedbackRowSpacing() {
+            produceResult();
+            const text = child("feedbackText");
+            const down = findChild(child("thumbsDownButton"), "feedbackIcon");
+            const up = findChild(child("thumbsUpButton"), "feedbackIcon");
+            for (const icon of [down, up]) {
+                compare(icon.width, 16);
+                compare(icon.height, 16);
+            }
+            const textRight = text.mapToItem(screen, 0, 0).x + text.contentWidth;
+            const downLeft = down.mapToItem(screen, 0, 0).x;
+            const upLeft = up.mapToItem(screen, 0, 0).x;
+            compare(downLeft - textRight, 20);
+            compare(upLeft - (downLeft + 16), 20);
+            fuzzyCompare(down.mapToItem(screen, 0, 8).y, text.mapToItem(screen, 0, text.height / 2).y, 0.5);
+        }
+
+        // Each thumb takes taps around its icon too, up to half the gap to its neighbour.
+        function test_feedbackTapTargets_data() {
+            return [
+                { tag: "left of thumbs up", icon: "thumbsUpButton", dx: -8, dy: 8, liked: true },
+                { tag: "right of thumbs down", icon: "thumbsDownButton", dx: 16 + 8, dy: 8, liked: false },
+                { tag: "below thumbs up", icon: "thumbsUpButton", dx: 8, dy: 16 + 12, liked: true },
+            ];
+        }
+
+        function test_feedbackTapTargets(data) {
+            produceResult();
+            const icon = findChild(child(data.icon), "feedbackIcon");
+            const point = icon.mapToItem(screen, data.dx, data.dy);
+            mouseClick(screen, point.x, point.y);
+            verify(!harness.view.showsFeedbackRow);
+            compare(harness.view.showThumbsUpToast, data.liked);
+            compare(harness.view.showAlert, !data.liked);
+        }
+
+        // Only the drawn picture takes the tap: not the empty strip the fitted picture
+        // leaves in its area.
+        function test_onlyTheDrawnPictureTakesTheTap() {
+            produceResult();
+            const picture = child("picture");
+            const drawn = picture.paintedRect();
+            verify(drawn.height + 40 < picture.height, drawn + " in " + picture.height);
+            mouseClick(picture, drawn.x + drawn.width / 2, drawn.y + drawn.height + 20);
+            verify(!harness.view.showOriginalImage);
+            mouseClick(picture, drawn.x + drawn.width / 2, drawn.y + drawn.height - 5);
+            verify(harness.view.showOriginalImage);
+        }
+
         function test_saveButtonSavesTheResult() {
             produceResult();
             mouseClick(child("picture"), 50, 50);

@@ -163,6 +163,34 @@ Item {
             compare(presenter.showBottomSheet, false);
         }
 
+        // The rows stand in a stack padded by 16 points at the sides, and each text is
+        // padded by 16 again: texts begin 32 points in from the card's edges. The button
+        // takes its width from the padded row: a third of it, from 100 to 200 points.
+        function test_insets_data() {
+            return [
+                { tag: "phone", width: 390 },
+                { tag: "narrow", width: 300 },
+                { tag: "tablet", width: 820 }
+            ];
+        }
+
+        function test_insets(data) {
+            const sheet = makeSheet();
+            sheet.width = data.width;
+            const card = sheet.card;
+            compare(card.width, data.width);
+            for (const name of ["title", "subtitle"]) {
+                const text = findChild(card, name);
+                compare(text.mapToItem(card, text.leftPadding, 0).x, 32, name);
+                compare(text.width - text.leftPadding - text.rightPadding, card.width - 64, name);
+            }
+            const rowWidth = card.width - 32;
+            const buttonWidth = Math.max(100, Math.min(200, rowWidth / 3));
+            compare(sheet.tapArea.width, buttonWidth);
+            compare(findChild(card, "okButton").width, buttonWidth);
+            fuzzyCompare(sheet.tapArea.mapToItem(card, sheet.tapArea.width / 2, 0).x, card.width / 2, 1);
+        }
+
         function test_everyDismissalAsks() {
             const sheet = makeSheet();
             const spy = createTemporaryObject(spyComponent, screen, { target: sheet });

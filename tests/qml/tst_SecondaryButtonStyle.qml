@@ -31,10 +31,6 @@ Item {
         name: "SecondaryButtonStyle"
         when: windowShown
 
-        function cleanup() {
-            FontWeightModifier.platformSupportsWeights = true;
-        }
-
         function test_pressedOpacity() {
             const column = createTemporaryObject(buttonInLayout, screen);
             const button = column.button;
@@ -62,12 +58,17 @@ Item {
             compare(column.button.background.color, Color.paletteAccent);
         }
 
+        // Qt sets a weight on any text on every platform, so the label is drawn in the
+        // medium weight of the subheadline style, in white.
         function test_labelWeight() {
             const column = createTemporaryObject(buttonInLayout, screen);
-            compare(column.button.contentItem.font.weight, Font.Medium);
-            compare(column.button.contentItem.color, Qt.color("white"));
-            FontWeightModifier.platformSupportsWeights = false;
-            compare(column.button.contentItem.font.weight, Font.Normal);
+            const label = column.button.contentItem;
+            verify(FontWeightModifier.platformSupportsWeights);
+            compare(label.font.weight, Font.Medium);
+            compare(label.font.pixelSize, Theme.subheadlineSize);
+            compare(label.fontInfo.weight, Font.Medium);
+            compare(label.fontInfo.family, "Inter");
+            compare(label.color, Qt.color("white"));
         }
     }
 }

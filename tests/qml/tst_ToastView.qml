@@ -42,7 +42,7 @@ Item {
             verify(toast.shown);
             tryCompare(toast.card, "visible", false, 5000);
             verify(!toast.shown);
-            compare(toast.card.y, -toast.card.height);
+            compare(toast.card.mapToItem(toast, 0, 0).y, -toast.card.height);
         }
 
         function test_builtHiddenDrawsNothing() {

@@ -182,6 +182,18 @@ QByteArray jsonText(const char* singleQuoted)
     return QByteArray(singleQuoted).replace('\'', '"');
 }
 
+QPalette darkDesktopPalette()
+{
+    QPalette dark;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            dark.setColor(group, QPalette::ColorRole(role), QColor::fromRgb(darkDesktopFill));
+        for (const QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            dark.setColor(group, text, QColor(0xFF, 0xFF, 0xFF));
+    }
+    return dark;
+}
+
 QString base64Jpeg(const QImage& image)
 {
     QByteArray bytes;

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QPair>
+#include <QPalette>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -110,6 +111,11 @@ void install(const AppConfig& config = make());
 
 // The picture as the generation service sends it: a JPEG of quality 90, in Base64.
 QString base64Jpeg(const QImage& image);
+
+// What a desktop in its dark appearance hands an app: every colour of every group dark
+// (darkDesktopFill), the texts white.
+inline constexpr QRgb darkDesktopFill = 0xFF1C1C1E;
+QPalette darkDesktopPalette();
 
 // Picture files made by the tests.
 namespace PictureFiles {

@@ -40,6 +40,18 @@ void TestColor::hex_data()
     QTest::newRow("letters beyond hex count as characters") << "ABCDEFGH" << QColor(0xAB, 0xCD, 0xEF, 0);
     QTest::newRow("non-ASCII letter counts once") << "F8\u00E9" << QColor(0, 0xFF, 0x88);
     QTest::newRow("combining mark joins its letter") << "F8e\u0301" << QColor(255, 136, 238);
+    // Characters as a reader sees them (grapheme clusters), not code points.
+    QTest::newRow("CR LF is one character") << "12\r\n3456" << opaqueBlack;
+    QTest::newRow("zero-width joiner joins the character before it")
+        << "1234\u200D56" << QColor(0, 0x12, 0x34);
+    QTest::newRow("emoji joined by zero-width joiners is one character")
+        << "F\U0001F468\u200D\U0001F469\u200D\U0001F467"
+           "8"
+        << QColor(0, 0, 0xFF);
+    QTest::newRow("flag of two regional indicators is one character") << "F\U0001F1E8\U0001F1ED"
+                                                                         "8"
+                                                                      << QColor(0, 0, 0xFF);
+    QTest::newRow("conjoining jamo make one syllable") << "ABC\u1100\u1161DE" << QColor(0, 0x0A, 0xBC);
 }
 
 void TestColor::hex()

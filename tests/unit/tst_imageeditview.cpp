@@ -46,9 +46,28 @@ struct FakePhotoLibrary final : PhotoLibrary {
     QList<QImage> saved;
     std::mutex mutex;
 
+    qsizetype savedCount()
+    {
+        std::lock_guard lock(mutex);
+        return saved.size();
+    }
+
+    // When set, the access request waits for release() instead of being answered at once.
+    bool holdAnswer = false;
+    std::function<void(AuthorizationStatus)> heldHandler;
+
     void requestAuthorization(std::function<void(AuthorizationStatus)> handler) override
     {
+        if (holdAnswer) {
+            heldHandler = std::move(handler);
+            return;
+        }
         std::thread([handler, s = status] { handler(s); }).detach();
+    }
+    // Answers the held request on a thread of its own.
+    void release()
+    {
+        std::thread([handler = std::exchange(heldHandler, nullptr), s = status] { handler(s); }).detach();
     }
     AuthorizationStatus authorizationStatus() const override { return status; }
     void performChanges(QImage picture, std::function<void(bool, std::optional<QString>)> completion) override
@@ -104,6 +123,9 @@ private:
     NotificationAuthorizationStatus m_notificationStatus = NotificationAuthorizationStatus::Authorized;
     int m_settingsRequests = 0;
     int m_reviewRequests = 0;
+    // When set, notification settings requests wait in m_heldSettings instead.
+    bool m_holdSettings = false;
+    NotificationCenter::SettingsHandler m_heldSettings;
 
     ImageEditServices services()
     {
@@ -125,6 +147,10 @@ private:
         s.appRatingShowFrequency = [this] { return m_frequency; };
         s.getNotificationSettings = [this](NotificationCenter::SettingsHandler handler) {
             ++m_settingsRequests;
+            if (m_holdSettings) {
+                m_heldSettings = std::move(handler);
+                return;
+            }
             NotificationSettings settings;
             settings.authorizationStatus = m_notificationStatus;
             std::thread([handler, settings] { handler(settings); }).detach();
@@ -162,6 +188,8 @@ private slots:
         m_notificationStatus = NotificationAuthorizationStatus::Authorized;
         m_settingsRequests = 0;
         m_reviewRequests = 0;
+        m_holdSettings = false;
+        m_heldSettings = nullptr;
     }
     void cleanup()
     {
@@ -252,6 +280,99 @@ private slots:
         QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_completed"));
         QTest::qWait(100);
         QCOMPARE(m_service.statusRequests.size(), 4); // the chain has ended
+    }
+
+    // Closing the screen does not stop a chain under way: every answer still goes through
+    // the chain's own handling, which logs its event or asks again, and nothing is written
+    // into the screen that is gone.
+    void aChainGoesOnAfterItsScreenClosed_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("completed") << QVariant::fromValue(job("completed", base64Jpeg(filled(8, 8, Qt::red))))
+                                   << "polling_completed";
+        QTest::newRow("failed") << QVariant::fromValue(job("failed", {}, QStringLiteral("face_not_detected")))
+                                << "polling_failed";
+        QTest::newRow("422") << QVariant::fromValue(rejected(422)) << "polling_failed_422";
+        QTest::newRow("500") << QVariant::fromValue(rejected(500)) << "polling_failed";
+    }
+    void aChainGoesOnAfterItsScreenClosed()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(QString, event);
+        auto view = makeView();
+        startPolling(*view);
+        view.reset();
+
+        // A pending answer after the close: the chain asks again after its delay.
+        m_service.answerStatus(job(QStringLiteral("processing")));
+        QTRY_COMPARE(m_service.statusRequests, (QStringList{"job-1", "job-1"}));
+        m_analytics->clear();
+        if (answer.canConvert<NetworkError>())
+            m_service.answerStatus(answer.value<NetworkError>());
+        else
+            m_service.answerStatus(answer.value<JobResponse>());
+        QTRY_COMPARE(m_analytics->names(), QStringList{event});
+        QTest::qWait(150);
+        QCOMPARE(m_service.statusRequests.size(), 2); // the chain has ended
+    }
+
+    // The upload's answer reaches the chain when the screen has closed meanwhile: it
+    // starts polling the job.
+    void anUploadAnsweredAfterTheCloseStartsTheChain()
+    {
+        auto view = makeView();
+        view->setSelectedFilter(kAnime);
+        view.reset();
+        m_service.answerUpload(job(QStringLiteral("queued")));
+        QTRY_COMPARE(m_service.statusRequests, QStringList{"job-1"});
+        m_service.answerStatus(job(QStringLiteral("completed")));
+        QTRY_COMPARE(m_analytics->names().last(), QStringLiteral("polling_completed"));
+    }
+
+    // The denial counter belongs to the stored values, not to the screen: an answer that
+    // comes after the screen closed still counts, on the thread it came on.
+    void theDenialCounterCountsAnAnswerAfterTheClose_data()
+    {
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<qint64>("after");
+        QTest::newRow("first denial") << qint64(0) << qint64(1);
+        QTest::newRow("third") << qint64(3) << qint64(4);
+        QTest::newRow("seventh stored") << qint64(7) << qint64(1);
+    }
+    void theDenialCounterCountsAnAnswerAfterTheClose()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(qint64, after);
+        m_defaults->defaults().setInteger(stored, "notificationDeniedAlertShowCount");
+        m_holdSettings = true;
+        auto view = makeView();
+        view->setSelectedFilter(kAnime);
+        QVERIFY(m_heldSettings);
+        view.reset();
+
+        NotificationSettings denied;
+        denied.authorizationStatus = NotificationAuthorizationStatus::Denied;
+        std::thread([handler = m_heldSettings, denied] { handler(denied); }).join();
+        QTRY_COMPARE(m_defaults->defaults().integer("notificationDeniedAlertShowCount"), after);
+    }
+
+    // A save asked for before the close still saves the picture it kept; only the alert
+    // that would tell of it has no screen left.
+    void aSaveAnsweredAfterTheCloseStillSaves()
+    {
+        auto view = makeView();
+        startPolling(*view);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(24, 12, Qt::green))));
+        QTRY_VERIFY(view->generatedImage().has_value());
+        m_library->holdAnswer = true;
+        view->saveGeneratedImage();
+        QVERIFY(m_library->heldHandler);
+        view.reset();
+
+        m_library->release();
+        QTRY_COMPARE(m_library->savedCount(), 1);
+        QTest::qWait(50); // the save's own answer comes and finds no screen
     }
 
     void statusOutcomes_data()

@@ -1,10 +1,12 @@
 #include "components/localization.h"
 #include "platform/sharesheet.h"
 #include "screens/settingsview.h"
+#include "services/networkmanager.h"
 #include "services/userhelper.h"
 #include "support/recordingurlopener.h"
 #include "support/testsupport.h"
 
+#include <QLocale>
 #include <QSet>
 #include <QTest>
 #include <QUrlQuery>
@@ -183,6 +185,46 @@ private slots:
                  expected);
     }
 
+    // The region is the one the user set, read from the locale's name: a language alone
+    // names none, whatever region Qt would guess for it. The generation service is told
+    // the same region.
+    void theSupportMailNamesTheRegionTheUserSet_data()
+    {
+        QTest::addColumn<QByteArray>("lcAll");
+        QTest::addColumn<QString>("appLocale");
+        QTest::addColumn<QString>("region");
+        QTest::newRow("a language only, as the app was started") << QByteArray() << ""
+                                                                 << "Unknown Region";
+        QTest::newRow("a language and a region") << QByteArray("de_CH.UTF-8") << ""
+                                                 << "CH";
+        QTest::newRow("a language and a UN region") << QByteArray("es_419.UTF-8") << ""
+                                                    << "419";
+        QTest::newRow("no locale") << QByteArray("C") << ""
+                                   << "Unknown Region";
+        QTest::newRow("the locale the app set") << QByteArray() << "fr_FR"
+                                                << "FR";
+    }
+    void theSupportMailNamesTheRegionTheUserSet()
+    {
+        QFETCH(QByteArray, lcAll);
+        QFETCH(QString, appLocale);
+        QFETCH(QString, region);
+        const QByteArray started = qgetenv("LC_ALL");
+        if (!lcAll.isEmpty())
+            qputenv("LC_ALL", lcAll);
+        QLocale::setDefault(appLocale.isEmpty() ? QLocale::system() : QLocale(appLocale));
+        SettingsView view;
+        view.composeSupportMail();
+        const QByteArray country = NetworkManager::countryCode();
+        qputenv("LC_ALL", started);
+        QLocale::setDefault(QLocale::system());
+
+        QCOMPARE(m_opener->opened.size(), 1);
+        const QString body = QUrlQuery(m_opener->opened.first()).queryItemValue("body", QUrl::FullyDecoded);
+        QVERIFY2(body.endsWith("\nRegion: " + region), qPrintable(body));
+        QCOMPARE(country, region == "Unknown Region" ? QByteArray("Unknown") : region.toLatin1());
+    }
+
     void queryEncodingKeepsQueryCharacters()
     {
         QCOMPARE(SettingsView::percentEncodeQuery("AI Lumivex - Support Request"),
@@ -212,5 +254,15 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsView)
+int main(int argc, char** argv)
+{
+    // The user has set a language without a region, as the platform names it, from the
+    // start, so that whatever Qt reads of the system locale has no region of the user's.
+    qputenv("LC_ALL", "en");
+    qunsetenv("LANGUAGE");
+    QCoreApplication app(argc, argv);
+    TestSettingsView test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settingsview.moc"

@@ -1,6 +1,8 @@
 // What the app shell's screens draw and how taps and swipes reach their state: the
 // splash screen's routed content, the onboarding's paths and the settings list.
 
+#include "creation/pushnotificationpopup.h"
+#include "screens/contentview.h"
 #include "screens/onboardingview.h"
 #include "screens/settingsview.h"
 #include "screens/splashview.h"
@@ -8,6 +10,8 @@
 #include "support/screenview.h"
 #include "support/testsupport.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTest>
 
 using QuickItems::tap;
@@ -153,6 +157,74 @@ private slots:
         const qreal below = button->mapToItem(page, {0, button->height()}).y() + 50 - page->height();
         QVERIFY(above > 0);
         QVERIFY(qAbs(above - below) < 1);
+    }
+
+    // The main frame's header starts at the top of the frame; the title and the gear
+    // carry their faint shadows (black at 0.05, one point down).
+    void theMainFrameHeader()
+    {
+        ContentView state;
+        ScreenView screen("ContentView", {{"view", QVariant::fromValue<QObject*>(&state)}});
+        QVERIFY2(screen.isReady(), qPrintable(screen.errors()));
+        QQuickItem* header = screen.find("header");
+        QVERIFY(header);
+        QCOMPARE(header->mapToScene({0, 0}).y(), 0.0);
+
+        QQuickItem* title = screen.find("appTitle");
+        QVERIFY(title);
+        QCOMPARE(title->property("style").toInt(), 2); // Text.Raised: a copy one point below
+        const QColor titleShadow = title->property("styleColor").value<QColor>();
+        QCOMPARE(titleShadow.rgb(), QColor(Qt::black).rgb());
+        QCOMPARE(qRound(titleShadow.alphaF() * 100), 5);
+
+        QQuickItem* gear = screen.find("settingsButton");
+        QQuickItem* gearShadow = QuickItems::find(gear, "settingsButtonShadow");
+        QVERIFY(gearShadow);
+        const QColor shadow = gearShadow->property("color").value<QColor>();
+        QCOMPARE(shadow.rgb(), QColor(Qt::black).rgb());
+        QCOMPARE(qRound(shadow.alphaF() * 100), 5);
+        QCOMPARE(gearShadow->property("blurRadius").toReal(), 2.0);
+        QCOMPARE(gearShadow->mapToItem(gear, {0, 0}), QPointF(0, 1));
+        QCOMPARE(gearShadow->size(), gear->size());
+    }
+
+    // The screens draw with the app's own colours and the controls' fixed light style,
+    // never with the desktop's: under a dark palette they look exactly as under a light one.
+    void screensLookTheSameUnderADarkDesktop_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("onboarding") << "OnboardingView";
+        QTest::newRow("settings") << "SettingsView";
+        QTest::newRow("main frame") << "ContentView";
+        QTest::newRow("notification prompt") << "PushNotificationPopup";
+    }
+    void screensLookTheSameUnderADarkDesktop()
+    {
+        QFETCH(QString, type);
+        auto draw = [&type]() -> QImage {
+            std::unique_ptr<QObject> state;
+            if (type == QLatin1String("OnboardingView"))
+                state = std::make_unique<OnboardingView>();
+            else if (type == QLatin1String("SettingsView"))
+                state = std::make_unique<SettingsView>();
+            else if (type == QLatin1String("PushNotificationPopup"))
+                state = std::make_unique<PushNotificationPopup>(PushNotificationPopupServices::live());
+            else
+                state = std::make_unique<ContentView>();
+            ScreenView screen(type, {{"view", QVariant::fromValue(state.get())}});
+            if (!screen.isReady())
+                return {};
+            QTest::qWait(200); // let the first frames settle
+            return screen.window().grabWindow();
+        };
+        const QPalette light = QGuiApplication::palette();
+        const QImage asDrawn = draw();
+        QVERIFY(!asDrawn.isNull());
+
+        QGuiApplication::setPalette(darkDesktopPalette());
+        const QImage underDark = draw();
+        QGuiApplication::setPalette(light);
+        QCOMPARE(underDark, asDrawn);
     }
 
     void settingsListAsDrawn()

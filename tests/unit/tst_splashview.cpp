@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class TestSplashView : public QObject {
     Q_OBJECT
 
@@ -75,6 +77,24 @@ private slots:
         QCOMPARE(m_badges, QList<int>{0});
         QCOMPARE(m_trackingRequests, 2);
         QCOMPARE(splash.route(), QStringLiteral("logo")); // nothing routes before a fetch ends
+    }
+
+    void theLaunchCountStopsAtTheLargestCount_data()
+    {
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<qint64>("after");
+        const qint64 largest = std::numeric_limits<qint64>::max();
+        QTest::newRow("one below the largest") << largest - 1 << largest;
+        QTest::newRow("the largest") << largest << largest;
+    }
+    void theLaunchCountStopsAtTheLargestCount()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(qint64, after);
+        m_defaults->defaults().setInteger(stored, "appOpenCount");
+        SplashView splash(services());
+        splash.onLaunchAppear();
+        QCOMPARE(m_defaults->defaults().integer("appOpenCount"), after);
     }
 
     void theLaunchDecision_data()
@@ -213,14 +233,24 @@ private slots:
                  QStringList{"maintenance at once/at once"});
     }
 
-    void theOnboardingFlagIsReadAgainOnRequest()
+    // The choice between the onboarding and the main frame is made from the stored flag
+    // each time the route changes: once the onboarding has been completed, the next return
+    // of the app proper (here after a maintenance notice) is the main frame.
+    void theOnboardingFlagIsReadAtEveryChangeOfRoute()
     {
         SplashView splash(services());
         splash.onLaunchAppear();
         finish(m_fetches, 0);
         QCOMPARE(splash.route(), QStringLiteral("onboarding"));
         m_onboardingComplete = true;
-        splash.refreshRoute();
+
+        m_maintenance = true;
+        splash.onWillEnterForeground();
+        finish(m_fetches, 1);
+        QCOMPARE(splash.route(), QStringLiteral("maintenance"));
+        m_maintenance = false;
+        splash.onWillEnterForeground();
+        finish(m_fetches, 2);
         QCOMPARE(splash.route(), QStringLiteral("content"));
     }
 

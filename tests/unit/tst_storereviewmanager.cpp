@@ -141,24 +141,30 @@ void TestStoreReviewManager::lastReviewPromptDate()
     QCOMPARE(manager().lastReviewPromptDate(), expected);
 }
 
-// The prompt comes after the delay and records the version of the moment of asking;
-// two requests within the delay each present and store.
+// The prompt comes after the delay and records the version of the moment of asking,
+// even when the app was updated in between; two requests within the delay each present
+// and store, the later one's version last.
 void TestStoreReviewManager::requestPresentsLaterWithTheVersionOfTheRequest()
 {
-    StoreReviewManager first = manager();
-    m_version = QStringLiteral("1.4.27");
-    first.requestReview();
-    m_version = QStringLiteral("1.5.30"); // an update between request and presentation
-    first.requestReview();
-    QCOMPARE(m_storeReview.requestCount, 0);
-    QVERIFY(!m_defaults->defaults().contains(QStringLiteral("lastVersionPromptedForReviewKey")));
-
-    m_now = fixedNow().addSecs(2);
-    QTRY_COMPARE_WITH_TIMEOUT(m_storeReview.requestCount, 2, 5000);
     UserDefaults& defaults = m_defaults->defaults();
-    QCOMPARE(defaults.string(QStringLiteral("lastVersionPromptedForReviewKey")), QString("1.5.30"));
+    StoreReviewManager reviews = manager();
+    m_version = QStringLiteral("1.4.27");
+    reviews.requestReview();
+    m_version = QStringLiteral("1.5.30"); // an update between request and presentation
+    QCOMPARE(m_storeReview.requestCount, 0);
+    QVERIFY(!defaults.contains(QStringLiteral("lastVersionPromptedForReviewKey")));
+    m_now = fixedNow().addSecs(2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_storeReview.requestCount, 1, 5000);
+    QCOMPARE(defaults.string(QStringLiteral("lastVersionPromptedForReviewKey")), QString("1.4.27"));
     QCOMPARE(defaults.date(QStringLiteral("lastDateReviewPromptedKey")), m_now);
-    QVERIFY(!first.shouldRequestReview());
+    QVERIFY(!reviews.shouldRequestReview()); // too recent, even for the new version
+
+    reviews.requestReview();
+    m_version = QStringLiteral("1.6.0");
+    reviews.requestReview();
+    m_version = QStringLiteral("1.7.2");
+    QTRY_COMPARE_WITH_TIMEOUT(m_storeReview.requestCount, 3, 5000);
+    QCOMPARE(defaults.string(QStringLiteral("lastVersionPromptedForReviewKey")), QString("1.6.0"));
 }
 
 void TestStoreReviewManager::withoutAWindowNothingIsStored()
