@@ -59,6 +59,26 @@
         <source>photo_picker_images</source>
         <translation>Images</translation>
     </message>
+    <message id="photo_picker_path_placeholder">
+        <source>photo_picker_path_placeholder</source>
+        <translation>Folder or picture path</translation>
+    </message>
+    <message id="photo_picker_path_hint">
+        <source>photo_picker_path_hint</source>
+        <translation>Type a folder or a picture&apos;s path above and press Enter (Ctrl+L goes there)</translation>
+    </message>
+    <message id="photo_picker_not_found">
+        <source>photo_picker_not_found</source>
+        <translation>Nothing is at that path</translation>
+    </message>
+    <message id="photo_picker_empty">
+        <source>photo_picker_empty</source>
+        <translation>No pictures or folders here</translation>
+    </message>
+    <message id="photo_picker_open">
+        <source>photo_picker_open</source>
+        <translation>Open</translation>
+    </message>
     <message id="error">
         <source>error</source>
         <translation>Error</translation>
@@ -213,7 +233,47 @@
     </message>
     <message id="system_settings_notifications">
         <source>system_settings_notifications</source>
-        <translation>Allow notifications</translation>
+        <translation>Notifications</translation>
+    </message>
+    <message id="system_settings_photos">
+        <source>system_settings_photos</source>
+        <translation>Photos</translation>
+    </message>
+    <message id="system_settings_tracking">
+        <source>system_settings_tracking</source>
+        <translation>Allow tracking</translation>
+    </message>
+    <message id="system_settings_section">
+        <source>system_settings_section</source>
+        <translation>Allow Lumivex to access</translation>
+    </message>
+    <message id="system_settings_not_determined">
+        <source>system_settings_not_determined</source>
+        <translation>Not asked yet</translation>
+    </message>
+    <message id="system_settings_denied">
+        <source>system_settings_denied</source>
+        <translation>Not allowed</translation>
+    </message>
+    <message id="system_settings_authorized">
+        <source>system_settings_authorized</source>
+        <translation>Allowed</translation>
+    </message>
+    <message id="system_settings_limited">
+        <source>system_settings_limited</source>
+        <translation>Limited access</translation>
+    </message>
+    <message id="system_settings_restricted">
+        <source>system_settings_restricted</source>
+        <translation>Restricted on this device</translation>
+    </message>
+    <message id="system_settings_unavailable">
+        <source>system_settings_unavailable</source>
+        <translation>Not available</translation>
+    </message>
+    <message id="system_settings_footer">
+        <source>system_settings_footer</source>
+        <translation>Lumivex sees your changes when you go back to it with Done.</translation>
     </message>
     <message id="system_settings_done">
         <source>system_settings_done</source>
@@ -222,6 +282,14 @@
     <message id="navigation_back">
         <source>navigation_back</source>
         <translation>Back</translation>
+    </message>
+    <message id="link_sheet_title">
+        <source>link_sheet_title</source>
+        <translation>No app here can open this link</translation>
+    </message>
+    <message id="link_sheet_message">
+        <source>link_sheet_message</source>
+        <translation>Copy its address to open it somewhere else.</translation>
     </message>
     <message id="share_sheet_copy">
         <source>share_sheet_copy</source>

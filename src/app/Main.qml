@@ -34,6 +34,12 @@ Window {
         z: 10000
     }
 
+    // A link nothing on this desktop could open; a system alert still goes above it.
+    LinkSheetView {
+        anchors.fill: parent
+        z: 10000.5
+    }
+
     SystemAlertView {
         id: systemAlert
 
@@ -43,11 +49,17 @@ Window {
         alerts: window.alerts
     }
 
-    // The desktop's page of the app in the system settings, over everything else (it is
-    // opened from the editing screen's notification prompt).
+    // The desktop's page of the app in the system settings, over everything else. The
+    // notification prompt opens it; on a desktop the user reaches it at any time with the
+    // usual shortcut for settings, where a phone has its settings app.
     SystemSettingsPage {
         id: systemSettingsPage
 
         z: 10002
+    }
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: DesktopSettings.openPage()
     }
 }

@@ -96,66 +96,23 @@ Item {
                 width: parent.width
                 spacing: Theme.spacing
 
-                Rectangle {
-                    id: copyButton
-
+                SheetButton {
                     objectName: "copyButton"
                     width: (parent.width - parent.spacing) / 2
-                    height: 44
-                    radius: 10
-                    color: copyArea.pressed ? "#E5E5EA" : Theme.white
-
-                    Row {
-                        anchors.centerIn: parent
-                        spacing: 6
-
-                        SystemSymbol {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 18
-                            height: 18
-                            name: root.copied ? "checkmark" : "doc.plaintext.fill"
-                            color: Theme.blue
-                        }
-
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: qsTrId(root.copied ? "share_sheet_copied" : "share_sheet_copy")
-                            color: Theme.blue
-                            font: Theme.bodyFont
-                        }
-                    }
-
-                    MouseArea {
-                        id: copyArea
-
-                        anchors.fill: parent
-                        onClicked: {
-                            ShareSheet.copyText();
-                            root.copied = true;
-                        }
+                    symbol: root.copied ? "checkmark" : "doc.plaintext.fill"
+                    text: qsTrId(root.copied ? "share_sheet_copied" : "share_sheet_copy")
+                    onClicked: {
+                        ShareSheet.copyText();
+                        root.copied = true;
                     }
                 }
 
-                Rectangle {
+                SheetButton {
                     objectName: "closeShareButton"
                     width: (parent.width - parent.spacing) / 2
-                    height: 44
-                    radius: 10
-                    color: closeArea.pressed ? "#E5E5EA" : Theme.white
-
-                    Text {
-                        anchors.centerIn: parent
-                        text: qsTrId("share_sheet_close")
-                        color: Theme.blue
-                        font: Theme.systemFont(Theme.bodySize, Font.DemiBold)
-                    }
-
-                    MouseArea {
-                        id: closeArea
-
-                        anchors.fill: parent
-                        onClicked: ShareSheet.dismiss()
-                    }
+                    text: qsTrId("share_sheet_close")
+                    emphasized: true
+                    onClicked: ShareSheet.dismiss()
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -24,10 +25,38 @@ bool hasWindowSystem(int argc, char* argv[])
            qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
+QStringList argumentList(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Prints what the command line alone answered; the process's exit status, or nothing
+// when the app is to run.
+std::optional<int> finish(const Startup::CommandLine& commandLine)
+{
+    switch (commandLine.outcome) {
+    case Startup::CommandLine::Outcome::Run:
+        return std::nullopt;
+    case Startup::CommandLine::Outcome::Answered:
+        std::fputs(qPrintable(commandLine.text), stdout);
+        return 0;
+    case Startup::CommandLine::Outcome::Refused:
+        std::fputs(qPrintable(commandLine.text), stderr);
+        return 2;
+    }
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // --help and --version answer anywhere, with or without a display.
+    if (const std::optional<int> status = finish(Startup::CommandLine::read(argumentList(argc, argv), true)))
+        return *status;
     if (!hasWindowSystem(argc, argv)) {
         std::fprintf(stderr, "lumivex: no display found. Start the app with ./run, which provides a virtual "
                              "display served over VNC on 127.0.0.1 (port 5900 or the next free one), or set "
@@ -39,6 +68,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationDisplayName(BundleInfo::displayName());
     QGuiApplication::setApplicationVersion(BundleInfo::shortVersion());
 
+    // Qt has taken its own options out by now: anything else unknown is a mistake.
+    if (const std::optional<int> status = finish(Startup::CommandLine::read(QGuiApplication::arguments())))
+        return *status;
     if (!Startup::loadConfiguration(QGuiApplication::arguments()))
         return 2;
     QString idiomError;

@@ -120,7 +120,7 @@ void SystemAlerts::choose(int button, int rating)
 SystemAlerts::Alert SystemAlerts::permissionAlert(const QString& question, std::function<void(bool)> answer)
 {
     return Alert{question,
-                 QString(),
+                 settingsHint(),
                  {kDontAllow, kAllow},
                  false,
                  [answer = std::move(answer)](int button, int) { answer(button == 1); },
@@ -132,7 +132,7 @@ SystemAlerts::Alert SystemAlerts::notificationAlert(std::function<void(bool)> an
     return Alert{
         QStringLiteral("\u201C%1\u201D Would Like to Send You Notifications").arg(BundleInfo::displayName()),
         QStringLiteral("Notifications may include alerts, sounds and icon badges. These can be "
-                       "configured in Settings."),
+                       "configured in Settings (Ctrl+,)."),
         {kDontAllow, kAllow},
         false,
         [answer = std::move(answer)](int button, int) { answer(button == 1); },
@@ -151,6 +151,11 @@ SystemAlerts::Alert SystemAlerts::reviewAlert(std::function<void(int)> submit)
                          submit(rating);
                  },
                  QStringLiteral("review")};
+}
+
+QString SystemAlerts::settingsHint()
+{
+    return QStringLiteral("You can change this at any time in Settings (Ctrl+,).");
 }
 
 QString SystemAlerts::reviewLink()

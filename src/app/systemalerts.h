@@ -66,6 +66,8 @@ public:
     static Alert permissionAlert(const QString& question, std::function<void(bool)> answer);
     static Alert notificationAlert(std::function<void(bool)> answer);
     static Alert reviewAlert(std::function<void(int rating)> submit);
+    // Where the desktop's settings page for the app is, told with every permission question.
+    static QString settingsHint();
     // Where the review request sends a rating: the app's store page.
     static QString reviewLink();
 

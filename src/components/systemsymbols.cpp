@@ -31,6 +31,12 @@ const QHash<QString, char16_t>& table()
         {QStringLiteral("chevron.right"), 0xe5cc},               // chevron_right
         {QStringLiteral("photo"), 0xe410},                       // photo
         {QStringLiteral("checkmark"), 0xe5ca},                   // check
+        {QStringLiteral("bell.fill"), 0xe7f4},                   // notifications
+        {QStringLiteral("photo.on.rectangle"), 0xe413},          // photo_library
+        {QStringLiteral("hand.raised.fill"), 0xe925},            // pan_tool
+        {QStringLiteral("link"), 0xe157},                        // link
+        {QStringLiteral("folder.fill"), 0xe2c7},                 // folder
+        {QStringLiteral("arrow.up"), 0xe5d8},                    // arrow_upward
     };
     return symbols;
 }

@@ -40,23 +40,20 @@ Column {
             anchors.fill: parent
             radius: 10
             color: root.isSelected ? Qt.rgba(0, 122 / 255, 1, 0.2) : Qt.rgba(142 / 255, 142 / 255, 147 / 255, 0.3)
-            clip: true
-
-            Image {
-                id: thumbnail
-
-                objectName: "thumbnail"
-                anchors.fill: parent
-                source: ImageNames.url(root.imageName)
-                sourceSize.width: 2 * root.thumbnailSize
-                sourceSize.height: 2 * root.thumbnailSize
-                fillMode: Image.PreserveAspectFit
-                asynchronous: false
-                smooth: true
-            }
         }
 
-        // Drawn over the clipped thumbnail, centred on its edge: the outer half of the
+        // Painted with the tile's rounded corners: clipping the Rectangle would cut only to
+        // its square.
+        PictureView {
+            id: thumbnail
+
+            objectName: "thumbnail"
+            anchors.fill: parent
+            source: ImageNames.url(root.imageName)
+            cornerRadius: background.radius
+        }
+
+        // Drawn over the thumbnail, centred on its edge: the outer half of the
         // line lies outside the tile.
         Rectangle {
             id: outline

@@ -298,11 +298,14 @@ Item {
         }
     }
 
+    // The picker, like the editing screen, covers the whole window.
     PhotoPickerDialog {
         id: photoDialog
 
+        parent: root.Window.contentItem ? root.Window.contentItem : root
+        anchors.fill: parent
+        z: 1001
         title: qsTrId("upload_image")
-        parentWindow: root.Window.window
         picker: root.view.picker
     }
 

@@ -37,6 +37,21 @@ void AppLifecycle::followWindow(QWindow* window)
 
 void AppLifecycle::handleApplicationState(Qt::ApplicationState state)
 {
+    m_reported = state;
+    if (!m_covered)
+        moveTo(state);
+}
+
+void AppLifecycle::setCoveredBySystem(bool covered)
+{
+    if (m_covered == covered)
+        return;
+    m_covered = covered;
+    moveTo(covered ? Qt::ApplicationHidden : m_reported);
+}
+
+void AppLifecycle::moveTo(Qt::ApplicationState state)
+{
     switch (state) {
     case Qt::ApplicationActive:
         if (m_state == State::Active)

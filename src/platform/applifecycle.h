@@ -28,6 +28,12 @@ public:
     // Moves to the state Qt reports (Hidden and Suspended both count as background).
     void handleApplicationState(Qt::ApplicationState state);
 
+    // A page of the system's own covers the app (the desktop's settings page for it): the
+    // app is in the background while it does, whatever Qt reports meanwhile. Uncovered,
+    // it takes the state Qt reported last (active when nothing was reported), which is a
+    // return to the foreground.
+    void setCoveredBySystem(bool covered);
+
     [[nodiscard]] State state() const { return m_state; }
 
 signals:
@@ -37,5 +43,9 @@ signals:
     void didEnterBackground();
 
 private:
+    void moveTo(Qt::ApplicationState state);
+
     State m_state = State::Launching;
+    bool m_covered = false;
+    Qt::ApplicationState m_reported = Qt::ApplicationActive;
 };

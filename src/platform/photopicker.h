@@ -77,15 +77,15 @@ public:
 };
 
 // The photo picker screen: one image, or cancel. It holds the pick's state; a file dialog
-// on the QML side shows it while it is presented (limited to image files, opening in the
-// user's Pictures folder) and reports the outcome through finishPicking() or cancel().
-// Tests call those directly, with no dialog.
+// on the QML side (PhotoPickerDialog) shows it while it is presented and reports the
+// outcome through finishPicking() or cancel(). Tests call those directly, with no dialog.
 class PhotoPicker : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A picker is presented by the home screen.")
     Q_PROPERTY(QUrl folder READ folder CONSTANT)
     Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+    Q_PROPERTY(QString filterTitle READ filterTitle CONSTANT)
 
 public:
     explicit PhotoPicker(QObject* parent = nullptr);
@@ -98,10 +98,28 @@ public:
     void setReduction(ImageDecoder::Reduction reduction) { m_reduction = reduction; }
     [[nodiscard]] ImageDecoder::Reduction reduction() const { return m_reduction; }
 
+    // Where the dialog opens: the folder of the last picture picked while it still
+    // exists (kept in the platform's store, so across runs), else the user's Pictures
+    // folder, else home.
     [[nodiscard]] QUrl folder() const;
+    // The file names the dialog lists besides folders: every kind of picture, as a photo
+    // library would offer (the app decides what it accepts once one is picked). Matched
+    // regardless of case, as cameras name their files "IMG_0001.JPG".
     [[nodiscard]] QStringList nameFilters() const;
+    // What the dialog says it lists: "Images (*.png *.jpg …)".
+    [[nodiscard]] QString filterTitle() const;
 
-    // The dialog accepted a file: the delegate gets it as the one result.
+    // A path the user typed, as the address of what is there: "~" is the home folder, a
+    // relative path starts in `folder`. Empty when nothing is there.
+    Q_INVOKABLE QUrl locate(const QString& typed, const QUrl& folder) const;
+    Q_INVOKABLE bool isFolder(const QUrl& url) const;
+    // The folder that holds `folder`; empty for the root of the file system.
+    Q_INVOKABLE QUrl parentOf(const QUrl& folder) const;
+    // The path a user reads and types for a local file's address.
+    Q_INVOKABLE QString pathOf(const QUrl& url) const;
+
+    // The dialog accepted a file: the delegate gets it as the one result, and its folder
+    // is where the next picker opens.
     Q_INVOKABLE void finishPicking(const QUrl& file);
     // The dialog was closed without a file: the delegate gets no results.
     Q_INVOKABLE void cancel();

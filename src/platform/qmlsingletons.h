@@ -8,6 +8,7 @@
 
 #include "applifecycle.h"
 #include "device.h"
+#include "linksheet.h"
 #include "sharesheet.h"
 #include "systemsettings.h"
 
@@ -49,6 +50,16 @@ struct ShareSheetSingleton {
     QML_SINGLETON
 public:
     static ShareSheet* create(QQmlEngine*, QJSEngine*) { return qmlSharedInstance(ShareSheet::shared()); }
+};
+
+// `LinkSheet`: the address of a link nothing could open, which the window draws.
+struct LinkSheetSingleton {
+    Q_GADGET
+    QML_FOREIGN(LinkSheet)
+    QML_NAMED_ELEMENT(LinkSheet)
+    QML_SINGLETON
+public:
+    static LinkSheet* create(QQmlEngine*, QJSEngine*) { return qmlSharedInstance(LinkSheet::shared()); }
 };
 
 // `DesktopSettings`: the desktop's page of the app in the system settings.

@@ -5,21 +5,6 @@
 
 namespace {
 
-class DesktopTrackingAuthorization final : public TrackingAuthorization {
-public:
-    void requestTrackingAuthorization(std::function<void(int)> handler) override
-    {
-        m_permission.request(
-            QStringLiteral("Allow Lumivex to track your activity across other companies' apps "
-                           "and websites?"),
-            Authorized, Denied, std::move(handler));
-    }
-
-private:
-    PermissionPrompt m_permission{PermissionPrompt::defaultStateFile(),
-                                  QStringLiteral("tracking/authorizationStatus")};
-};
-
 SharedInstance<TrackingAuthorization>& instance()
 {
     static SharedInstance<TrackingAuthorization> shared(
@@ -28,6 +13,30 @@ SharedInstance<TrackingAuthorization>& instance()
 }
 
 } // namespace
+
+DesktopTrackingAuthorization::DesktopTrackingAuthorization(QString stateFile)
+    : m_permission(std::move(stateFile), QStringLiteral("tracking/authorizationStatus"))
+{}
+
+void DesktopTrackingAuthorization::requestTrackingAuthorization(std::function<void(int)> handler)
+{
+    m_permission.request(QStringLiteral("Allow Lumivex to track your activity across other companies' apps "
+                                        "and websites?"),
+                         Authorized, Denied, std::move(handler));
+}
+
+TrackingAuthorization::Status DesktopTrackingAuthorization::status() const
+{
+    const int stored = m_permission.status();
+    if (stored < NotDetermined || stored > Authorized)
+        return NotDetermined;
+    return static_cast<Status>(stored);
+}
+
+void DesktopTrackingAuthorization::setStatus(Status status)
+{
+    m_permission.setStatus(status);
+}
 
 std::shared_ptr<TrackingAuthorization> TrackingAuthorization::shared()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "permissionprompt.h"
+
 #include <functional>
 #include <memory>
 
@@ -15,4 +17,19 @@ public:
 
     static std::shared_ptr<TrackingAuthorization> shared();
     static void setSharedForTesting(std::shared_ptr<TrackingAuthorization> tracking);
+};
+
+// On a desktop the question is one of the app's own dialogs (PermissionPrompt), and the
+// answer is kept in the platform layer's file; the settings page may change it.
+class DesktopTrackingAuthorization final : public TrackingAuthorization {
+public:
+    explicit DesktopTrackingAuthorization(QString stateFile = PermissionPrompt::defaultStateFile());
+
+    void requestTrackingAuthorization(std::function<void(int status)> handler) override;
+
+    [[nodiscard]] Status status() const;
+    void setStatus(Status status);
+
+private:
+    PermissionPrompt m_permission;
 };

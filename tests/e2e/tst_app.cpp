@@ -125,6 +125,10 @@ private slots:
         m_app = std::make_unique<LumivexApp>(AppLifecycle::shared(), options);
         QVERIFY(m_app->show());
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+        // The launch's questions count on the window's first activation. A bare X display
+        // (xvfb-run, no window manager) gives no window the focus by itself.
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         QCOMPARE(window()->size(), Device::current().launchWindowSize());
     }
 

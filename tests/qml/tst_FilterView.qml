@@ -16,6 +16,14 @@ Item {
         property var writes: []
     }
 
+    // A colour no thumbnail has, behind the strip.
+    Rectangle {
+        id: backdrop
+
+        anchors.fill: parent
+        color: "#FF00FF"
+    }
+
     Component {
         id: stripComponent
 
@@ -125,14 +133,35 @@ Item {
         function test_missingThumbnailKeepsBackgroundBorderAndCaption() {
             const strip = makeStrip(entries);
             const t = tile(strip, 2);
-            compare(t.thumbnail.status, Image.Error);
+            // A picture that cannot be read has no size.
+            compare(t.thumbnail.implicitWidth, 0);
             const background = findChild(t, "background");
             verify(background.visible);
             compare(background.width, 80);
             compare(background.height, 80);
             verify(t.outline.visible);
             compare(t.caption.text, "Café");
-            compare(tile(strip, 0).thumbnail.status, Image.Ready);
+            verify(tile(strip, 0).thumbnail.implicitWidth > 0);
+        }
+
+        // The thumbnail fills the tile up to its rounded corners and no further: at the
+        // corner of the tile's square only what lies behind the strip shows.
+        function test_thumbnailStaysInsideTheRoundedCorners() {
+            const strip = makeStrip(entries);
+            strip.y = 50; // the whole tile inside the window
+            const frame = findChild(tile(strip, 0), "background");
+            compare(frame.width, 80);
+            // grabImage() crops by an item's own x and y: the window's picture is read at the
+            // frame's place in it.
+            const picture = grabImage(window);
+            const origin = frame.mapToItem(window, 0, 0);
+            const at = (x, y) => picture.pixel(Math.round(origin.x) + x, Math.round(origin.y) + y);
+            for (const corner of [[1, 1], [78, 1], [1, 78], [78, 78]])
+                compare(at(corner[0], corner[1]), backdrop.color, "corner " + corner);
+            // Inside the rounding the thumbnail is drawn.
+            verify(!Qt.colorEqual(at(40, 40), backdrop.color));
+            verify(!Qt.colorEqual(at(12, 3), backdrop.color));
+            verify(!Qt.colorEqual(at(3, 12), backdrop.color));
         }
 
         function test_longCaptionWrapsWithinTheTile() {

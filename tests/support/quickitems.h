@@ -16,10 +16,14 @@ QQuickItem* find(QQuickWindow* window, const QString& name);
 // Every visible item named `name`.
 QList<QQuickItem*> findAll(QQuickItem* root, const QString& name);
 
-// A tap in the middle of `item`. False when the item is missing.
+// A tap in the middle of `item`, once the window has placed its items. False when the
+// item is missing or its middle lies outside the window.
 bool tap(QQuickItem* item);
 
 // Writes the window's picture to <build>/screenshots/<name>.png; returns the path.
 QString screenshot(QQuickWindow* window, const QString& name);
+// The same for the part of the window `item` covers, each pixel enlarged to `zoom` × `zoom`
+// pixels (none smoothed away), for details a person would otherwise miss.
+QString screenshot(QQuickItem* item, const QString& name, int zoom);
 
 } // namespace QuickItems

@@ -48,6 +48,19 @@ private slots:
             << QStringList{"active", "resign", "background", "foreground", "active"};
         QTest::newRow("launched hidden")
             << QStringList{"hidden", "active"} << QStringList{"background", "foreground", "active"};
+        // "cover" and "uncover": the system's settings page opens over the app and closes.
+        QTest::newRow("settings page and back")
+            << QStringList{"active", "cover", "uncover"}
+            << QStringList{"active", "resign", "background", "foreground", "active"};
+        QTest::newRow("what Qt reports under the page waits for it")
+            << QStringList{"active", "cover", "inactive", "active", "inactive", "uncover"}
+            << QStringList{"active", "resign", "background", "foreground"};
+        QTest::newRow("minimised under the page stays in the background")
+            << QStringList{"active", "cover", "hidden", "uncover"}
+            << QStringList{"active", "resign", "background"};
+        QTest::newRow("covered twice is covered once")
+            << QStringList{"active", "cover", "cover", "uncover", "uncover"}
+            << QStringList{"active", "resign", "background", "foreground", "active"};
     }
     void transitions()
     {
@@ -55,8 +68,12 @@ private slots:
         QFETCH(QStringList, events);
         AppLifecycle lifecycle;
         EventLog log(lifecycle);
-        for (const QString& state : states)
-            lifecycle.handleApplicationState(stateNamed(state));
+        for (const QString& state : states) {
+            if (state == QLatin1String("cover") || state == QLatin1String("uncover"))
+                lifecycle.setCoveredBySystem(state == QLatin1String("cover"));
+            else
+                lifecycle.handleApplicationState(stateNamed(state));
+        }
         QCOMPARE(log.events, events);
     }
 

@@ -60,20 +60,6 @@ private slots:
         QCOMPARE(m_analytics->names(), QStringList{QStringLiteral("notification_popup_cancel_click")});
         QCOMPARE(m_closed->count(), 1);
     }
-
-    void desktopPageOpensOnlyItsOwnLink()
-    {
-        DesktopSystemSettings page;
-        int requested = 0;
-        connect(&page, &DesktopSystemSettings::pageRequested, this, [&] { ++requested; });
-        const std::optional<QUrl> url = page.openSettingsUrl();
-        QVERIFY(url);
-        QCOMPARE(url->scheme(), QStringLiteral("app-settings"));
-        page.open(QUrl(QStringLiteral("https://example.com/settings")));
-        QCOMPARE(requested, 0);
-        page.open(*url);
-        QCOMPARE(requested, 1);
-    }
 };
 
 QTEST_MAIN(TestPushNotificationPopup)

@@ -15,7 +15,9 @@ Item {
             model: ["sparkles", "lock.fill", "arrow.left", "square.and.arrow.down", "hand.thumbsup.fill",
                     "hand.thumbsdown.fill", "heart.fill", "gearshape.fill", "wrench.and.screwdriver.fill",
                     "square.and.arrow.up.fill", "star.fill", "star", "envelope.fill", "doc.plaintext.fill",
-                    "xmark", "chevron.right", "photo", "checkmark"]
+                    "xmark", "chevron.right", "photo", "checkmark",
+                    "bell.fill", "photo.on.rectangle", "hand.raised.fill", "link",
+                    "folder.fill", "arrow.up"]
 
             Column {
                 required property string modelData

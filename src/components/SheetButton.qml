@@ -1,0 +1,48 @@
+import QtQuick
+import Lumivex.Components
+
+// A button of the desktop's own sheets (share sheet, a link's address): a white rounded
+// field with blue text, an optional symbol before it, darker while pressed.
+Rectangle {
+    id: root
+
+    property string text
+    // A system symbol's name; none when empty.
+    property string symbol
+    property bool emphasized: false
+
+    signal clicked
+
+    height: 44
+    radius: 10
+    color: area.pressed ? "#E5E5EA" : Theme.white
+    opacity: enabled ? 1 : 0.4
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 6
+
+        SystemSymbol {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.symbol.length > 0
+            width: 18
+            height: 18
+            name: root.symbol
+            color: Theme.blue
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.text
+            color: Theme.blue
+            font: Theme.systemFont(Theme.bodySize, root.emphasized ? Font.DemiBold : Font.Normal)
+        }
+    }
+
+    MouseArea {
+        id: area
+
+        anchors.fill: parent
+        onClicked: root.clicked()
+    }
+}
