@@ -8,16 +8,15 @@
 // editing screens; the desktop's file dialog is answered through the picker's state.
 
 #include "app/lumivexapp.h"
-#include "app/qmlsetup.h"
 #include "creation/homeview.h"
 #include "creation/imageeditview.h"
 #include "platform/applifecycle.h"
 #include "platform/device.h"
 #include "platform/sharesheet.h"
-#include "platform/storelookup.h"
 #include "platform/storereview.h"
 #include "platform/userdefaults.h"
 #include "screens/splashview.h"
+#include "support/apprun.h"
 #include "support/devservice.h"
 #include "support/quickitems.h"
 #include "support/recordingurlopener.h"
@@ -26,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using QuickItems::find;
@@ -40,22 +38,11 @@ class TestApp : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    DevService m_service;
-    std::unique_ptr<ScopedKeychain> m_keychain;
-    std::shared_ptr<RecordingAnalytics> m_analytics;
-    std::shared_ptr<RecordingUrlOpener> m_opener;
-    std::unique_ptr<ConsoleCapture> m_console;
-    std::unique_ptr<LumivexApp> m_app;
-    QString m_idiomName;
+    std::unique_ptr<AppRun> m_run;
 
-    QQuickWindow* window() const { return m_app->window(); }
+    QQuickWindow* window() const { return m_run->window(); }
 
-    void shoot(const QString& step)
-    {
-        QVERIFY(
-            !QuickItems::screenshot(window(), QStringLiteral("app_%1_%2").arg(step, m_idiomName)).isEmpty());
-    }
+    void shoot(const QString& step) { QVERIFY(m_run->shoot(step)); }
 
     // Waits for the named screen to be the only one left on screen (a change of route
     // fades the old one out over a second).
@@ -72,7 +59,7 @@ private:
 
     void writeRemoteConfig(bool maintenance)
     {
-        QFile file(m_service.remoteConfigPath());
+        QFile file(m_run->service().remoteConfigPath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(jsonText(maintenance ? "{'show_maintenance_mode': 'true'}"
                                         : "{'show_maintenance_mode': 'false'}"));
@@ -88,7 +75,7 @@ private:
     void answerAlerts(int times, int button)
     {
         for (int i = 0; i < times; ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), kTimeout);
             QVERIFY(tap(find(window(), QStringLiteral("alertButton%1").arg(button))));
         }
     }
@@ -96,50 +83,17 @@ private:
 private slots:
     void initTestCase()
     {
-        // Fresh data folders: nothing of an earlier run may decide the route.
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        qputenv("HOME", QFile::encodeName(m_home.path())); // saved pictures go to ~/Pictures/Lumivex
-        m_idiomName =
-            qEnvironmentVariable("LUMIVEX_E2E_IDIOM", "phone") == QLatin1String("pad") ? "tablet" : "phone";
-        Device::current().setIdiom(m_idiomName == QLatin1String("tablet") ? Device::Pad : Device::Phone);
-
         DevService::Options service;
         service.pendingPolls = 0; // the first status answer completes the job
-        QVERIFY2(m_service.start(service), qPrintable(m_service.errorString()));
-        AppConfig config = m_service.config();
-        config.remoteConfigPinnedKeyHash = m_service.pin();
-        TestConfig::install(config);
-        writeRemoteConfig(false);
-
-        m_keychain = std::make_unique<ScopedKeychain>();
-        m_analytics = RecordingAnalytics::install();
-        m_opener = RecordingUrlOpener::install();
-        m_console = std::make_unique<ConsoleCapture>();
-        prepareLumivexLook();
-
-        DesktopLaunchServices::Options options;
-        options.extraAuthorities = StoreLookupClient::certificatesFromFile(m_service.stateFolder() +
-                                                                           QStringLiteral("/rsa-cert.pem"));
-        m_app = std::make_unique<LumivexApp>(AppLifecycle::shared(), options);
-        QVERIFY(m_app->show());
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-        // The launch's questions count on the window's first activation. A bare X display
-        // (xvfb-run, no window manager) gives no window the focus by itself.
-        window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        m_run = std::make_unique<AppRun>();
+        QString error;
+        QVERIFY2(m_run->start(
+                     service, [this] { writeRemoteConfig(false); }, &error),
+                 qPrintable(error));
         QCOMPARE(window()->size(), Device::current().launchWindowSize());
     }
 
-    void cleanupTestCase()
-    {
-        m_app.reset();
-        m_console.reset();
-        RecordingUrlOpener::uninstall();
-        RecordingAnalytics::uninstall();
-        m_keychain.reset();
-    }
+    void cleanupTestCase() { m_run.reset(); }
 
     void firstLaunchAsksOnceThenShowsTheOnboarding()
     {
@@ -147,20 +101,20 @@ private slots:
         shoot("logo");
         // The notification permission at launch, and the tracking question asked by the
         // splash screen's appearance and by the first activation: one dialog each.
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), kTimeout);
         shoot("permission");
         answerAlerts(2, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_app->alerts().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_run->app().alerts().isPresented(), kTimeout);
         QTest::qWait(200);
-        QVERIFY(!m_app->alerts().isPresented());
+        QVERIFY(!m_run->app().alerts().isPresented());
 
         // Both tracking requests of the launch (appearance and first activation) hear the
         // one answer.
-        QTRY_COMPARE_WITH_TIMEOUT(m_console->lines().count("ATTStatus: authorized"), 2, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->console().lines().count("ATTStatus: authorized"), 2, kTimeout);
 
         waitForScreen("onboardingView");
         QCOMPARE(UserDefaults::standard().integer("appOpenCount"), 1);
-        QCOMPARE(m_app->splash()->route(), QStringLiteral("onboarding"));
+        QCOMPARE(m_run->app().splash()->route(), QStringLiteral("onboarding"));
         shoot("onboarding_first");
     }
 
@@ -219,7 +173,7 @@ private slots:
         QTRY_VERIFY(!ShareSheet::shared().isPresented());
 
         QVERIFY(tap(find(window(), "row_openPrivacyPolicy")));
-        QCOMPARE(m_opener->opened.last().toString(),
+        QCOMPARE(m_run->opener().opened.last().toString(),
                  QStringLiteral("https://docs.example.com/docs/lumivex/privacy_policy"));
 
         QVERIFY(tap(find(window(), "backButton")));
@@ -234,66 +188,66 @@ private slots:
 
     void maintenanceComesAndGoesWithReturnsToTheForeground()
     {
-        m_analytics->clear();
+        m_run->analytics().clear();
         writeRemoteConfig(true);
         // Nothing changes while the app stays in the foreground.
         AppLifecycle::shared().handleApplicationState(Qt::ApplicationActive);
         QTest::qWait(300);
         QVERIFY(find(window(), "contentView"));
 
-        const int trackingLines = m_console->lines().count("ATTStatus: authorized");
+        const int trackingLines = m_run->console().lines().count("ATTStatus: authorized");
         returnToForeground();
         waitForScreen("maintenanceView");
         // Each activation asks again and hears the remembered answer.
-        QTRY_COMPARE_WITH_TIMEOUT(m_console->lines().count("ATTStatus: authorized"), trackingLines + 1,
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->console().lines().count("ATTStatus: authorized"), trackingLines + 1,
                                   kTimeout);
-        QCOMPARE(m_analytics->names().count("maintenance_screen_shown"), 1);
+        QCOMPARE(m_run->analytics().names().count("maintenance_screen_shown"), 1);
         shoot("maintenance");
 
         writeRemoteConfig(false);
         returnToForeground();
         waitForScreen("contentView");
-        QCOMPARE(m_app->splash()->route(), QStringLiteral("content"));
-        QCOMPARE(m_analytics->names().count("maintenance_screen_shown"), 1);
+        QCOMPARE(m_run->app().splash()->route(), QStringLiteral("content"));
+        QCOMPARE(m_run->analytics().names().count("maintenance_screen_shown"), 1);
         QCOMPARE(UserDefaults::standard().integer("appOpenCount"), 1);
     }
 
     void reviewRequestAsksForStarsAndLinksToTheStore()
     {
-        m_opener->opened.clear();
+        m_run->opener().opened.clear();
         auto* review = dynamic_cast<DesktopStoreReview*>(&StoreReview::shared());
         QVERIFY(review);
         review->requestReview();
         QTRY_VERIFY_WITH_TIMEOUT(find(window(), "ratingStars"), kTimeout);
         // "Submit" waits for a rating.
         QVERIFY(tap(find(window(), "alertButton1")));
-        QVERIFY(m_app->alerts().isPresented());
+        QVERIFY(m_run->app().alerts().isPresented());
         QVERIFY(tap(find(window(), "star4")));
         shoot("review");
         QVERIFY(tap(find(window(), "alertButton1")));
-        QVERIFY(!m_app->alerts().isPresented());
-        QCOMPARE(m_opener->opened.size(), 1);
-        QCOMPARE(m_opener->opened.first().host(), QStringLiteral("apps.example.com"));
+        QVERIFY(!m_run->app().alerts().isPresented());
+        QCOMPARE(m_run->opener().opened.size(), 1);
+        QCOMPARE(m_run->opener().opened.first().host(), QStringLiteral("apps.example.com"));
     }
 
     void aNewerStoreVersionShowsTheUpdateAlert()
     {
-        QFile lookup(m_service.lookupPath());
+        QFile lookup(m_run->service().lookupPath());
         QVERIFY(lookup.open(QIODevice::WriteOnly | QIODevice::Truncate));
         lookup.write(jsonText(
             "{'resultCount': 1, 'results': [{'version': '9.0.0', 'currentVersionReleaseDate': "
             "'2020-01-01T00:00:00Z', 'trackViewUrl': 'https://apps.example.com/app/id1000000001'}]}"));
         lookup.close();
         returnToForeground();
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
-        QCOMPARE(m_app->alerts().title(), QStringLiteral("Update Available"));
-        QCOMPARE(m_app->alerts().buttons(), (QStringList{"Update", "Next time", "Skip this version"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), kTimeout);
+        QCOMPARE(m_run->app().alerts().title(), QStringLiteral("Update Available"));
+        QCOMPARE(m_run->app().alerts().buttons(), (QStringList{"Update", "Next time", "Skip this version"}));
         shoot("update");
         // "Update" hands the store page to the platform's link opener.
-        m_opener->opened.clear();
+        m_run->opener().opened.clear();
         QVERIFY(tap(find(window(), "alertButton0")));
-        QVERIFY(!m_app->alerts().isPresented());
-        QCOMPARE(m_opener->opened, QList<QUrl>{QUrl("https://apps.example.com/app/id1000000001")});
+        QVERIFY(!m_run->app().alerts().isPresented());
+        QCOMPARE(m_run->opener().opened, QList<QUrl>{QUrl("https://apps.example.com/app/id1000000001")});
     }
 
     // The road of one generation on the main frame: pick → style → result → save.
@@ -304,13 +258,13 @@ private slots:
         auto* homeState = qobject_cast<HomeView*>(homeItem->property("view").value<QObject*>());
         QVERIFY(homeState);
         shoot("home");
-        m_console->clear();
+        m_run->console().clear();
 
         // Pick: the upload button presents the picker; the test answers the desktop's
         // file dialog with a photo.
         QVERIFY(tap(find(window(), "uploadButton")));
         QTRY_VERIFY_WITH_TIMEOUT(homeState->picker(), kTimeout);
-        const QString photoPath = m_home.filePath("photo.png");
+        const QString photoPath = m_run->homePath("photo.png");
         QImage photo(640, 480, QImage::Format_RGB32);
         photo.fill(QColor(120, 160, 220));
         QVERIFY(photo.save(photoPath));
@@ -338,18 +292,19 @@ private slots:
 
         // Save: the first save asks for the Pictures folder in the app's own dialog.
         edit->saveGeneratedImage();
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->alerts().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), kTimeout);
         // The question shows above the editing screen's cover over the window.
         QVERIFY(find(window(), "systemAlertView")->z() > cover->z());
         shoot("photo_permission");
         answerAlerts(1, 1);
-        const QDir saved(m_home.filePath("Pictures/Lumivex"));
+        const QDir saved(m_run->homePath("Pictures/Lumivex"));
         QTRY_COMPARE_WITH_TIMEOUT(saved.entryList({"*.jpg"}, QDir::Files).size(), 1, kTimeout);
 
         // The remote configuration has no style list: the editing screen read it (and said
         // it could not) once, when it opened, however often its state changed since.
-        QCOMPARE(m_console->lines().filter(QRegularExpression("^Failed to decode filter_options: ")).size(),
-                 1);
+        QCOMPARE(
+            m_run->console().lines().filter(QRegularExpression("^Failed to decode filter_options: ")).size(),
+            1);
     }
 
     // The push token the launch stored in the keychain went up with the photo, as the
@@ -357,10 +312,10 @@ private slots:
     void theUploadCarriedThePushTokenStoredAtLaunch()
     {
         const QString stored =
-            QString::fromUtf8(m_keychain->memory()->stored("co.brimwell.lumivex", "FCMToken"));
+            QString::fromUtf8(m_run->keychain().memory()->stored("co.brimwell.lumivex", "FCMToken"));
         QCOMPARE(stored.size(), 43); // a registration token
         QList<QJsonObject> uploads;
-        for (const QJsonObject& request : m_service.requests()) {
+        for (const QJsonObject& request : m_run->service().requests()) {
             if (request.value("method").toString() == QLatin1String("POST"))
                 uploads.append(request);
         }

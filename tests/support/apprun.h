@@ -30,6 +30,7 @@ public:
     [[nodiscard]] LumivexApp& app() { return *m_app; }
     [[nodiscard]] QQuickWindow* window() const { return m_app ? m_app->window() : nullptr; }
     [[nodiscard]] DevService& service() { return m_service; }
+    [[nodiscard]] ScopedKeychain& keychain() { return *m_keychain; }
     [[nodiscard]] ConsoleCapture& console() { return *m_console; }
     [[nodiscard]] RecordingAnalytics& analytics() { return *m_analytics; }
     [[nodiscard]] RecordingUrlOpener& opener() { return *m_opener; }
