@@ -12,7 +12,7 @@
 //       CPU time the process used between polls ("watch-loop": also the main loop's
 //       longest gap while the answers came in and were decoded)
 
-#include "services/multipartform.h"
+#include "core/multipartform.h"
 #include "services/networkmanager.h"
 
 #include "platform/keychainstore.h"

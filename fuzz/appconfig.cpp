@@ -3,7 +3,7 @@
 
 #include "fuzzcheck.h"
 
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "fuzzcheck.h"
 
 #include "contentencoding.h"
-#include "services/contentdecoding.h"
+#include "core/contentdecoding.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

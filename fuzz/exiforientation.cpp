@@ -9,7 +9,7 @@
 
 #include "fuzzcheck.h"
 
-#include "platform/imagedecoder.h"
+#include "core/imagedecoder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

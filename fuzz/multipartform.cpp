@@ -5,7 +5,7 @@
 
 #include "fuzzcheck.h"
 
-#include "services/multipartform.h"
+#include "core/multipartform.h"
 #include "tools/devservice/formparser.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -9,8 +9,8 @@
 #include "fuzzcheck.h"
 #include "picturecheck.h"
 
-#include "platform/image.h"
-#include "platform/imagedecoder.h"
+#include "core/image.h"
+#include "core/imagedecoder.h"
 #include "platform/photopicker.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -10,7 +10,7 @@
 #include "fuzzcheck.h"
 #include "picturecheck.h"
 
-#include "components/resampler.h"
+#include "core/resampler.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -10,8 +10,8 @@
 #include "fuzzcheck.h"
 #include "picturecheck.h"
 
-#include "platform/image.h"
-#include "platform/imagedecoder.h"
+#include "core/image.h"
+#include "core/imagedecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,6 @@
 #include "appdelegate.h"
 
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 #include "platform/console.h"
 #include "services/userhelper.h"
 

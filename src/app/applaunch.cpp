@@ -1,6 +1,6 @@
 #include "applaunch.h"
 
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
 

@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 #include "platform/bundleinfo.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 #include "systemalerts.h"
 
 #include "app/applaunch.h"
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 #include "platform/bundleinfo.h"
 #include "platform/permissionprompt.h"
 #include "platform/storereview.h"

@@ -1,7 +1,7 @@
 #include "imagepreparation.h"
 
-#include "jpegencoder.h"
-#include "resampler.h"
+#include "core/jpegencoder.h"
+#include "core/resampler.h"
 
 #include <QtMath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/image.h"
+#include "core/image.h"
 
 #include <QImage>
 #include <QQuickPaintedItem>

@@ -1,7 +1,7 @@
 #include "customratingview.h"
 
-#include "platform/appconfig.h"
-#include "platform/saturating.h"
+#include "core/appconfig.h"
+#include "core/saturating.h"
 #include "platform/urlopener.h"
 #include "services/appkeys.h"
 

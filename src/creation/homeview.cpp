@@ -1,6 +1,6 @@
 #include "homeview.h"
 
-#include "platform/mainqueue.h"
+#include "core/mainqueue.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/image.h"
 #include "creation/imageeditservices.h"
 #include "creation/imageeditview.h"
 #include "creation/imagepicker.h"
-#include "platform/image.h"
 #include "platform/photopicker.h"
 #include "services/screenrecords.h"
 

@@ -1,10 +1,10 @@
 #include "imageeditview.h"
 
 #include "components/imagepreparation.h"
+#include "core/imagedecoder.h"
+#include "core/mainqueue.h"
+#include "core/saturating.h"
 #include "platform/console.h"
-#include "platform/imagedecoder.h"
-#include "platform/mainqueue.h"
-#include "platform/saturating.h"
 #include "services/appkeys.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/image.h"
 #include "creation/customratingview.h"
 #include "creation/imageeditservices.h"
 #include "creation/pushnotificationpopup.h"
-#include "platform/image.h"
 #include "services/filteroption.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "imagepicker.h"
 
+#include "core/mainqueue.h"
 #include "creation/imageeditview.h"
 #include "platform/console.h"
-#include "platform/mainqueue.h"
 
 #include <QGuiApplication>
 #include <QScreen>

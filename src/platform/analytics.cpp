@@ -1,8 +1,8 @@
 #include "analytics.h"
 
 #include "bundleinfo.h"
+#include "core/sharedinstance.h"
 #include "platformservices.h"
-#include "sharedinstance.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

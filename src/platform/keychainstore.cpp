@@ -2,7 +2,7 @@
 
 #include "bundleinfo.h"
 #include "console.h"
-#include "sharedinstance.h"
+#include "core/sharedinstance.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

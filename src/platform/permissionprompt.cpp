@@ -1,6 +1,6 @@
 #include "permissionprompt.h"
 
-#include "mainqueue.h"
+#include "core/mainqueue.h"
 #include "platformservices.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "photolibrary.h"
 
-#include "mainqueue.h"
-#include "sharedinstance.h"
+#include "core/mainqueue.h"
+#include "core/sharedinstance.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image.h"
-#include "imagedecoder.h"
+#include "core/image.h"
+#include "core/imagedecoder.h"
 
 #include <QList>
 #include <QObject>

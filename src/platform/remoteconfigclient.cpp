@@ -1,11 +1,11 @@
 #include "remoteconfigclient.h"
 
-#include "appconfig.h"
 #include "bundleinfo.h"
-#include "jsontext.h"
-#include "mainqueue.h"
-#include "sharedinstance.h"
-#include "tlspin.h"
+#include "core/appconfig.h"
+#include "core/jsontext.h"
+#include "core/mainqueue.h"
+#include "core/sharedinstance.h"
+#include "core/tlspin.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "storereview.h"
 
-#include "sharedinstance.h"
+#include "core/sharedinstance.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -2,9 +2,9 @@
 
 #include "applifecycle.h"
 #include "bundleinfo.h"
+#include "core/sharedinstance.h"
 #include "desktopnotificationcenter.h"
 #include "photolibrary.h"
-#include "sharedinstance.h"
 #include "trackingauthorization.h"
 
 namespace {

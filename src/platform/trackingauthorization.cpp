@@ -1,7 +1,7 @@
 #include "trackingauthorization.h"
 
+#include "core/sharedinstance.h"
 #include "permissionprompt.h"
-#include "sharedinstance.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "urlopener.h"
 
+#include "core/sharedinstance.h"
 #include "linksheet.h"
-#include "sharedinstance.h"
 
 #include <QDesktopServices>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 #include "screens/appinfo.h"
 #include "services/screenrecords.h"
 

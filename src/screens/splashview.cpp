@@ -1,8 +1,8 @@
 #include "splashview.h"
 
+#include "core/saturating.h"
 #include "platform/console.h"
 #include "platform/notificationcenter.h"
-#include "platform/saturating.h"
 #include "platform/trackingauthorization.h"
 #include "services/appkeys.h"
 #include "services/remoteconfigmanager.h"

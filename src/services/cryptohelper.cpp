@@ -1,6 +1,6 @@
 #include "cryptohelper.h"
 
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 
 #include <QMessageAuthenticationCode>
 

@@ -1,6 +1,6 @@
 #include "filteroption.h"
 
-#include "platform/jsontext.h"
+#include "core/jsontext.h"
 
 #include <QJsonArray>
 

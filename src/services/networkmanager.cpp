@@ -4,10 +4,10 @@
 #include "userhelper.h"
 #include "uuidhelper.h"
 
+#include "core/mainqueue.h"
+#include "core/tlspin.h"
 #include "platform/analytics.h"
 #include "platform/bundleinfo.h"
-#include "platform/mainqueue.h"
-#include "platform/tlspin.h"
 #include "platform/userlocale.h"
 
 #include <QCoreApplication>

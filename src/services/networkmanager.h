@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/appconfig.h"
+#include "core/multipartform.h"
+#include "core/pinnedsession.h"
 #include "jobresponse.h"
-#include "multipartform.h"
-#include "pinnedsession.h"
-#include "platform/appconfig.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "remoteconfigmanager.h"
 
+#include "core/mainqueue.h"
 #include "platform/analytics.h"
 #include "platform/console.h"
-#include "platform/mainqueue.h"
 
 #include <limits>
 

@@ -1,9 +1,9 @@
 #include "storereviewmanager.h"
 
 #include "appkeys.h"
+#include "core/mainqueue.h"
 #include "platform/bundleinfo.h"
 #include "platform/calendar.h"
-#include "platform/mainqueue.h"
 #include "platform/storereview.h"
 #include "platform/userdefaults.h"
 

@@ -2,7 +2,7 @@
 // and the documents it serves for the remote configuration and the store lookup.
 
 #include "../../tools/devservice/formparser.h"
-#include "services/multipartform.h"
+#include "core/multipartform.h"
 #include "services/networkmanager.h"
 #include "support/devservice.h"
 #include "support/opensslcheck.h"

@@ -1,6 +1,6 @@
 // The service client against the local stand-in over real TLS on a free port.
 
-#include "platform/mainqueue.h"
+#include "core/mainqueue.h"
 #include "services/networkmanager.h"
 #include "services/userhelper.h"
 #include "support/devservice.h"

@@ -1,7 +1,7 @@
 // The service client against a hostile or broken server: real TLS on loopback, scripted
 // answers, every byte each connection delivered counted.
 
-#include "platform/mainqueue.h"
+#include "core/mainqueue.h"
 #include "services/networkmanager.h"
 #include "support/hostileserver.h"
 #include "support/testsupport.h"

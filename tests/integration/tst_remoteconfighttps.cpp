@@ -1,5 +1,5 @@
+#include "core/tlspin.h"
 #include "platform/remoteconfigclient.h"
-#include "platform/tlspin.h"
 #include "support/scriptedremoteconfig.h"
 #include "support/testhttpsserver.h"
 #include "support/testsupport.h"

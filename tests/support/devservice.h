@@ -3,7 +3,7 @@
 // Starts the local stand-in of the generation service (tools/devservice) on a free port
 // for one test, with its own state folder, and reads back what it received.
 
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "hostileserver.h"
 
-#include "platform/tlspin.h"
+#include "core/tlspin.h"
 
 #include <openssl/core_names.h>
 #include <openssl/err.h>

@@ -1,8 +1,8 @@
 #include "imageeditharness.h"
 
+#include "core/mainqueue.h"
 #include "creation/customratingview.h"
 #include "platform/applifecycle.h"
-#include "platform/mainqueue.h"
 #include "services/storereviewmanager.h"
 #include "support/fakestorereview.h"
 #include "support/recordingsystemsettings.h"

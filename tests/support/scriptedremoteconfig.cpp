@@ -1,6 +1,6 @@
 #include "scriptedremoteconfig.h"
 
-#include "platform/mainqueue.h"
+#include "core/mainqueue.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

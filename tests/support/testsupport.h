@@ -3,8 +3,8 @@
 // Shared fixtures for the tests: isolated user defaults, a captured console, a recording
 // analytics client, keychain doubles and a ready configuration.
 
+#include "core/appconfig.h"
 #include "platform/analytics.h"
-#include "platform/appconfig.h"
 #include "platform/console.h"
 #include "platform/keychainstore.h"
 #include "platform/userdefaults.h"

@@ -1,4 +1,4 @@
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 
 #include <QCoreApplication>
 #include <QProcess>

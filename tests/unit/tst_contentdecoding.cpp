@@ -1,5 +1,5 @@
 #include "contentencoding.h"
-#include "services/contentdecoding.h"
+#include "core/contentdecoding.h"
 
 #include <QTest>
 

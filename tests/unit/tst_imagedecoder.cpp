@@ -1,4 +1,4 @@
-#include "platform/imagedecoder.h"
+#include "core/imagedecoder.h"
 #include "support/testsupport.h"
 
 #include <turbojpeg.h>

@@ -1,5 +1,5 @@
+#include "core/mainqueue.h"
 #include "creation/imageeditview.h"
-#include "platform/mainqueue.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "platform/mainqueue.h"
+#include "core/mainqueue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

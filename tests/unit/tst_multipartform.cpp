@@ -1,4 +1,4 @@
-#include "services/multipartform.h"
+#include "core/multipartform.h"
 #include "services/networkmanager.h"
 
 #include <QFile>

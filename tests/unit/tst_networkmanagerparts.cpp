@@ -1,9 +1,9 @@
 // The service client's parts that need no server: the pin, request addresses, headers and
 // the order of events and completions.
 
+#include "core/mainqueue.h"
+#include "core/tlspin.h"
 #include "platform/bundleinfo.h"
-#include "platform/mainqueue.h"
-#include "platform/tlspin.h"
 #include "services/networkmanager.h"
 #include "support/opensslcheck.h"
 #include "support/testsupport.h"

@@ -1,4 +1,4 @@
-#include "platform/mainqueue.h"
+#include "core/mainqueue.h"
 #include "platform/remoteconfigclient.h"
 #include "support/scriptedremoteconfig.h"
 #include "support/testsupport.h"

@@ -1,4 +1,4 @@
-#include "components/resampler.h"
+#include "core/resampler.h"
 
 #include <QPainter>
 #include <QtTest>

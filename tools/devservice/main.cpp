@@ -4,7 +4,7 @@
 #include "standinservice.h"
 #include "tlskeys.h"
 
-#include "platform/tlspin.h"
+#include "core/tlspin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // Works offscreen (QT_QPA_PLATFORM=offscreen) and under Xvfb.
 #include "screenshotsupport.h"
 
-#include "platform/appconfig.h"
+#include "core/appconfig.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

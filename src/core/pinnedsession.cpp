@@ -3,7 +3,7 @@
 #include "contentdecoding.h"
 #include "multipartform.h"
 
-#include "platform/tlspin.h"
+#include "tlspin.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>

@@ -1,7 +1,7 @@
 #include "resampler.h"
 
-#include "platform/image.h"
-#include "platform/pixelrows.h"
+#include "image.h"
+#include "pixelrows.h"
 
 #include <algorithm>
 #include <cmath>
