@@ -1,17 +1,12 @@
 #include "photopicker.h"
 
+#include "core/picturefile.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcPicker, "lumivex.picker")
-
-namespace {
-
-const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
-const QByteArray jpegSignature("\xFF\xD8\xFF", 3);
-
-} // namespace
 
 FileItemProvider::FileItemProvider(QString path, ImageDecoder::Reduction reduction)
     : m_path(std::move(path))
@@ -19,15 +14,19 @@ FileItemProvider::FileItemProvider(QString path, ImageDecoder::Reduction reducti
 {
     QFile file(m_path);
     if (file.open(QIODevice::ReadOnly))
-        m_type = typeOfContent(file.read(pngSignature.size()));
+        m_type = typeOfContent(file.read(PictureFile::signatureLength));
 }
 
 QString FileItemProvider::typeOfContent(const QByteArray& leadingBytes)
 {
-    if (leadingBytes.startsWith(pngSignature))
+    switch (PictureFile::formatOf(leadingBytes)) {
+    case PictureFile::Format::Png:
         return UniformType::png;
-    if (leadingBytes.startsWith(jpegSignature))
+    case PictureFile::Format::Jpeg:
         return UniformType::jpeg;
+    case PictureFile::Format::Other:
+        break;
+    }
     return {};
 }
 
@@ -55,31 +54,9 @@ void FileItemProvider::loadImage(ImageCompletion completion)
 std::optional<Image> FileItemProvider::decode(const QString& path, QString* error,
                                               ImageDecoder::Reduction reduction)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    ImageDecoder::Result result = ImageDecoder::decode(file, reduction);
-    if (!result.image.isNull())
-        return std::move(result.image);
-    switch (result.failure) {
-    case Image::DecodeFailure::Unreadable:
-        *error = QStringLiteral("Cannot read %1: %2").arg(path, result.reason);
-        break;
-    case Image::DecodeFailure::Incomplete:
-        *error = QStringLiteral("%1 is incomplete: %2").arg(path, result.reason);
-        break;
-    case Image::DecodeFailure::TooLarge:
-        *error = QStringLiteral("%1 is too large to open (%2 × %3 pixels)")
-                     .arg(path)
-                     .arg(result.size.width())
-                     .arg(result.size.height());
+    Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
+    std::optional<Image> image = PictureFile::decode(path, error, reduction, &failure);
+    if (!image && failure == Image::DecodeFailure::TooLarge)
         qCWarning(lcPicker, "%s", qPrintable(*error));
-        break;
-    case Image::DecodeFailure::Undecodable:
-        *error = QStringLiteral("Cannot decode %1: %2").arg(path, result.reason);
-        break;
-    }
-    return std::nullopt;
+    return image;
 }

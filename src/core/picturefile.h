@@ -1,0 +1,30 @@
+#pragma once
+
+#include "image.h"
+#include "imagedecoder.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A picture file: its format told by its first bytes, never by its name, and its
+// decoding with a reason when it fails.
+namespace PictureFile {
+
+enum class Format { Other, Png, Jpeg };
+
+// How many leading bytes tell the format.
+constexpr qint64 signatureLength = 8;
+
+// The format a file's leading bytes announce: PNG and JPEG by their signatures.
+Format formatOf(const QByteArray& leadingBytes);
+
+// Decodes the file upright (EXIF orientation applied) and in sRGB, at scale 1 or, reduced,
+// at the scale of the reduction. Unreadable, incomplete or undecodable files and pictures
+// above Image::maximumPixels give no image, an error that says which and, in `failure`
+// when given, the kind of failure.
+std::optional<Image> decode(const QString& path, QString* error, ImageDecoder::Reduction reduction = {},
+                            Image::DecodeFailure* failure = nullptr);
+
+} // namespace PictureFile
