@@ -9,7 +9,7 @@
 // screen runs them. Writes the upload bytes to OUT. When the picker refuses the file, or
 // nothing can be encoded, prints why on standard error and exits with status 1.
 #include "components/imagepreparation.h"
-#include "platform/photopicker.h"
+#include "core/picturefile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -45,12 +45,12 @@ int main(int argc, char* argv[])
     // No screen here: the picture is decoded as small as the upload allows.
     ImageDecoder::Reduction reduction;
     reduction.height = int(std::ceil(uploadHeight * uploadScale));
-    const FileItemProvider provider(in, reduction);
-    const bool isJpeg = provider.hasItemConformingToTypeIdentifier(UniformType::jpeg);
-    if (!isJpeg && !provider.hasItemConformingToTypeIdentifier(UniformType::png))
+    const PictureFile::Format format = PictureFile::readFormat(in);
+    const bool isJpeg = format == PictureFile::Format::Jpeg;
+    if (!isJpeg && format != PictureFile::Format::Png)
         return refuse(QStringLiteral("%1 is neither a PNG nor a JPEG file").arg(in));
     QString error;
-    const std::optional<Image> picked = FileItemProvider::decode(in, &error, reduction);
+    const std::optional<Image> picked = PictureFile::decode(in, &error, reduction);
     if (!picked)
         return refuse(error);
     if (!(picked->size().width() >= minimumSide && picked->size().height() >= minimumSide))

@@ -9,7 +9,7 @@
 //   image_prep --write-profile NAME FILE  writes the ICC profile Qt builds for NAME
 //                                         (display-p3, adobe-rgb, prophoto-rgb, srgb)
 #include "components/imagepreparation.h"
-#include "platform/photopicker.h"
+#include "core/picturefile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,7 @@ ImageDecoder::Reduction uploadReduction()
 std::optional<Image> load(const QString& path)
 {
     QString error;
-    std::optional<Image> image = FileItemProvider::decode(path, &error, uploadReduction());
+    std::optional<Image> image = PictureFile::decode(path, &error, uploadReduction());
     if (!image)
         std::fprintf(stderr, "%s\n", qPrintable(error));
     return image;
@@ -74,7 +74,7 @@ void BM_JpegUploadData(benchmark::State& state, const QString& path)
         return;
     }
     const Image resized = ImagePreparation::resized(*picked, uploadHeight, 1);
-    const bool isJpeg = FileItemProvider(path).hasItemConformingToTypeIdentifier(UniformType::jpeg);
+    const bool isJpeg = PictureFile::readFormat(path) == PictureFile::Format::Jpeg;
     for (auto _ : state) {
         std::optional<QByteArray> upload = ImagePreparation::jpegUploadData(resized, isJpeg, 0.92);
         benchmark::DoNotOptimize(upload);

@@ -20,6 +20,14 @@ Format formatOf(const QByteArray& leadingBytes)
     return Format::Other;
 }
 
+Format readFormat(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Format::Other;
+    return formatOf(file.read(signatureLength));
+}
+
 std::optional<Image> decode(const QString& path, QString* error, ImageDecoder::Reduction reduction,
                             Image::DecodeFailure* failure)
 {

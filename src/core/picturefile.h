@@ -20,6 +20,9 @@ constexpr qint64 signatureLength = 8;
 // The format a file's leading bytes announce: PNG and JPEG by their signatures.
 Format formatOf(const QByteArray& leadingBytes);
 
+// The format of the file at `path`; Other when it cannot be read.
+Format readFormat(const QString& path);
+
 // Decodes the file upright (EXIF orientation applied) and in sRGB, at scale 1 or, reduced,
 // at the scale of the reduction. Unreadable, incomplete or undecodable files and pictures
 // above Image::maximumPixels give no image, an error that says which and, in `failure`

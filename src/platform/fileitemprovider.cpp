@@ -2,7 +2,6 @@
 
 #include "core/picturefile.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QThreadPool>
 
@@ -11,15 +10,17 @@ Q_LOGGING_CATEGORY(lcPicker, "lumivex.picker")
 FileItemProvider::FileItemProvider(QString path, ImageDecoder::Reduction reduction)
     : m_path(std::move(path))
     , m_reduction(reduction)
-{
-    QFile file(m_path);
-    if (file.open(QIODevice::ReadOnly))
-        m_type = typeOfContent(file.read(PictureFile::signatureLength));
-}
+    , m_type(typeOf(PictureFile::readFormat(m_path)))
+{}
 
 QString FileItemProvider::typeOfContent(const QByteArray& leadingBytes)
 {
-    switch (PictureFile::formatOf(leadingBytes)) {
+    return typeOf(PictureFile::formatOf(leadingBytes));
+}
+
+QString FileItemProvider::typeOf(PictureFile::Format format)
+{
+    switch (format) {
     case PictureFile::Format::Png:
         return UniformType::png;
     case PictureFile::Format::Jpeg:

@@ -2,6 +2,7 @@
 
 #include "core/image.h"
 #include "core/imagedecoder.h"
+#include "core/picturefile.h"
 
 #include <QList>
 #include <QObject>
@@ -57,9 +58,11 @@ public:
                                        ImageDecoder::Reduction reduction = {});
 
 private:
+    static QString typeOf(PictureFile::Format format);
+
     QString m_path;
-    QString m_type;
     ImageDecoder::Reduction m_reduction;
+    QString m_type;
 };
 
 // What a pick hands to the delegate: one entry per picked item.
