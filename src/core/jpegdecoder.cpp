@@ -2,6 +2,7 @@
 
 #include "decodedpicture.h"
 #include "exiforientation.h"
+#include "resampler.h"
 #include "rowreduction.h"
 
 #include <QColorSpace>
@@ -245,11 +246,11 @@ ImageDecoder::Result decodeJpeg(QIODevice& device, ImageDecoder::Reduction reduc
     const int decodedWidth = int(s.cinfo.output_width);
     const int decodedHeight = int(s.cinfo.output_height);
     const bool halving = divisor > 1;
-    std::optional<LanczosHalver> halver;
-    if (divisor > 2)
-        halver.emplace(decodedWidth, decodedHeight);
     const int width = halving ? divideRoundingUp(decodedWidth, 2) : decodedWidth;
     const int height = halving ? divideRoundingUp(decodedHeight, 2) : decodedHeight;
+    std::optional<Resampler::Lanczos3Rows> halver;
+    if (divisor > 2)
+        halver.emplace(QSize(decodedWidth, decodedHeight), QSize(width, height), QSizeF(2, 2));
 
     // Rows go straight into the picture when it needs neither halving nor turning;
     // otherwise a strip at a time, halved, then put in place, so the picture is never held

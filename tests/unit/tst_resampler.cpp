@@ -3,6 +3,11 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
 namespace {
 
 QImage noise(QSize size, QImage::Format format, quint32 seed)
@@ -16,6 +21,92 @@ QImage noise(QSize size, QImage::Format format, quint32 seed)
     return image;
 }
 
+// Lanczos-3 the plain way, in doubles, one target pixel at a time: each target pixel
+// covers `scale` source pixels, its filter widened by the scale when shrinking, its
+// weights normalised, edge pixels repeated. Premultiplied pixels in, premultiplied out.
+QImage plainLanczos3(const QImage& source, QSize target, QSizeF scale)
+{
+    const auto kernel = [](double x) {
+        const auto sinc = [](double v) {
+            return v == 0.0 ? 1.0 : std::sin(std::numbers::pi * v) / (std::numbers::pi * v);
+        };
+        return std::abs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0;
+    };
+    // weights[i] lists (source index, weight) for target index i along one axis.
+    const auto axis = [&](int sourceLength, int targetLength, double s) {
+        auto weights = std::vector<std::vector<std::pair<int, double>>>(std::size_t(targetLength));
+        const double stretch = std::max(s, 1.0);
+        for (int i = 0; i < targetLength; ++i) {
+            const double centre = (i + 0.5) * s;
+            double sum = 0.0;
+            for (int j = int(std::floor(centre - 3 * stretch)); j <= int(std::ceil(centre + 3 * stretch));
+                 ++j) {
+                const double w = kernel((j + 0.5 - centre) / stretch);
+                weights[std::size_t(i)].emplace_back(std::clamp(j, 0, sourceLength - 1), w);
+                sum += w;
+            }
+            for (auto& [index, w] : weights[std::size_t(i)])
+                w /= sum;
+        }
+        return weights;
+    };
+    const QImage pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto across = axis(source.width(), target.width(), scale.width());
+    const auto down = axis(source.height(), target.height(), scale.height());
+    QImage result(target, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            double sum[4] = {};
+            for (const auto& [sy, wy] : down[std::size_t(y)])
+                for (const auto& [sx, wx] : across[std::size_t(x)]) {
+                    const QRgb p = pixels.pixel(sx, sy);
+                    const double w = wx * wy;
+                    sum[0] += w * qRed(p);
+                    sum[1] += w * qGreen(p);
+                    sum[2] += w * qBlue(p);
+                    sum[3] += w * qAlpha(p);
+                }
+            int v[4];
+            for (int c = 0; c < 4; ++c)
+                v[c] = std::clamp(int(std::lround(sum[c])), 0, 255);
+            result.setPixel(x, y,
+                            qRgba(std::min(v[0], v[3]), std::min(v[1], v[3]), std::min(v[2], v[3]), v[3]));
+        }
+    return result;
+}
+
+// The filter fed a row at a time, as a decoder feeds it.
+QImage streamed(const QImage& source, QSize target, QSizeF scale)
+{
+    const QImage pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Resampler::Lanczos3Rows filter(source.size(), target, scale);
+    QImage result(target, QImage::Format_ARGB32_Premultiplied);
+    int y = 0;
+    for (int row = 0; row < source.height(); ++row) {
+        filter.add(pixels.constScanLine(row));
+        for (; filter.ready(); ++y)
+            filter.take(result.scanLine(y), false);
+    }
+    return y == target.height() ? result : QImage();
+}
+
+int largestDifference(const QImage& a, const QImage& b, QPoint* where)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (d > largest) {
+                largest = d;
+                *where = QPoint(x, y);
+            }
+        }
+    return largest;
+}
+
 } // namespace
 
 class TestResampler : public QObject {
@@ -27,6 +118,8 @@ private slots:
     void straightAlphaIsPremultipliedFirst();
     void premultipliedColourNeverExceedsAlpha();
     void nothingToDraw();
+    void matchesThePlainFilter_data();
+    void matchesThePlainFilter();
 };
 
 void TestResampler::sameSizeKeepsEveryPixel()
@@ -104,6 +197,45 @@ void TestResampler::nothingToDraw()
 {
     QVERIFY(Resampler::lanczos3(QImage(), QSize(10, 10)).isNull());
     QVERIFY(Resampler::lanczos3(noise(QSize(4, 4), QImage::Format_RGB32, 3), QSize(0, 10)).isNull());
+}
+
+// Whole pictures and pictures fed a row at a time, at the scales the app meets (halving
+// as the decoders do, whole and fractional reductions, enlarging), agree with the filter
+// computed the plain way to within rounding.
+void TestResampler::matchesThePlainFilter_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<QSizeF>("scale"); // empty: the whole source over the whole target
+    QTest::addColumn<bool>("rowByRow");
+    QTest::newRow("halved") << QSize(96, 64) << QSize(48, 32) << QSizeF() << false;
+    QTest::newRow("halved a row at a time") << QSize(96, 64) << QSize(48, 32) << QSizeF(2, 2) << true;
+    // The last target pixels reach half a pixel past the edge, which repeats.
+    QTest::newRow("odd size halved a row at a time")
+        << QSize(95, 63) << QSize(48, 32) << QSizeF(2, 2) << true;
+    QTest::newRow("a third") << QSize(150, 90) << QSize(50, 30) << QSizeF() << false;
+    QTest::newRow("by a fraction") << QSize(150, 117) << QSize(128, 100) << QSizeF() << false;
+    QTest::newRow("by a fraction a row at a time")
+        << QSize(150, 117) << QSize(128, 100) << QSizeF(150.0 / 128, 117.0 / 100) << true;
+    QTest::newRow("enlarged") << QSize(20, 15) << QSize(53, 41) << QSizeF() << false;
+}
+
+void TestResampler::matchesThePlainFilter()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    QFETCH(QSizeF, scale);
+    QFETCH(bool, rowByRow);
+    const QImage source = noise(from, QImage::Format_ARGB32_Premultiplied, 11);
+    const QSizeF used = scale.isEmpty()
+                            ? QSizeF(double(from.width()) / to.width(), double(from.height()) / to.height())
+                            : scale;
+    const QImage result = rowByRow ? streamed(source, to, used) : Resampler::lanczos3(source, to);
+    QCOMPARE(result.size(), to);
+    QPoint where;
+    const int difference = largestDifference(result, plainLanczos3(source, to, used), &where);
+    QVERIFY2(difference <= 1,
+             qPrintable(QStringLiteral("%1 apart at %2,%3").arg(difference).arg(where.x()).arg(where.y())));
 }
 
 QTEST_APPLESS_MAIN(TestResampler)
