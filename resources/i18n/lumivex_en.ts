@@ -71,6 +71,10 @@
         <source>photo_picker_not_found</source>
         <translation>Nothing is at that path</translation>
     </message>
+    <message id="photo_picker_not_a_file">
+        <source>photo_picker_not_a_file</source>
+        <translation>Only a picture file can be picked here, not a pipe or a device</translation>
+    </message>
     <message id="photo_picker_empty">
         <source>photo_picker_empty</source>
         <translation>No pictures or folders here</translation>

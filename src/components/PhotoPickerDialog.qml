@@ -45,13 +45,19 @@ Item {
             root.pathError = qsTrId("photo_picker_not_found");
         else if (root.picker.isFolder(found))
             root.goTo(found);
+        else if (!root.picker.isPickable(found))
+            root.pathError = qsTrId("photo_picker_not_a_file");
         else
             root.picker.finishPicking(found);
     }
 
     function accept() {
-        if (root.picker && String(root.selectedFile) !== "")
+        if (!root.picker || String(root.selectedFile) === "")
+            return;
+        if (root.picker.isPickable(root.selectedFile))
             root.picker.finishPicking(root.selectedFile);
+        else
+            root.pathError = qsTrId("photo_picker_not_a_file");
     }
 
     function reject() {

@@ -4,12 +4,16 @@
 #include "imagedecoder.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <optional>
 
 // A picture file: its format told by its first bytes, never by its name, and its
-// decoding with a reason when it fails.
+// decoding with a reason when it fails. Only regular files are read: a named pipe, a
+// device or a socket is refused before a byte is read from it, as opening a pipe waits for
+// a writer and reading a device may never end. Reading a file can take any time (a slow
+// disk, a network folder): keep these off the main thread.
 namespace PictureFile {
 
 enum class Format { Other, Png, Jpeg };
@@ -20,7 +24,11 @@ constexpr qint64 signatureLength = 8;
 // The format a file's leading bytes announce: PNG and JPEG by their signatures.
 Format formatOf(const QByteArray& leadingBytes);
 
-// The format of the file at `path`; Other when it cannot be read.
+// Opens the regular file at `path` for reading into `file`. False, with `error` saying
+// why, when it cannot be opened or is no regular file.
+bool openRegularFile(QFile& file, const QString& path, QString* error);
+
+// The format of the file at `path`; Other when it cannot be read or is no regular file.
 Format readFormat(const QString& path);
 
 // Decodes the file upright (EXIF orientation applied) and in sRGB, at scale 1 or, reduced,

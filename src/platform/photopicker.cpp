@@ -2,10 +2,14 @@
 
 #include "platformservices.h"
 
+#include "core/mainqueue.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace {
 
@@ -80,14 +84,31 @@ QString PhotoPicker::pathOf(const QUrl& url) const
     return QDir::toNativeSeparators(url.toLocalFile());
 }
 
+bool PhotoPicker::isPickable(const QUrl& url) const
+{
+    // A look at the file's entry, which reads nothing from the file itself.
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile();
+}
+
 void PhotoPicker::finishPicking(const QUrl& file)
 {
+    if (m_finished || m_picking)
+        return;
+    m_picking = true;
     const QString path = file.toLocalFile();
     if (!path.isEmpty()) {
         QSettings store(PlatformServices::storeFilePath(), QSettings::IniFormat);
         store.setValue(lastFolderKey, QFileInfo(path).absolutePath());
     }
-    finish({PickerResult{std::make_shared<FileItemProvider>(path, m_reduction)}});
+    QThreadPool::globalInstance()->start([self = QPointer<PhotoPicker>(this), path, reduction = m_reduction] {
+        auto provider = std::make_shared<FileItemProvider>(path, reduction);
+        MainQueue::async([self, provider = std::move(provider)] {
+            if (self) {
+                self->m_picking = false;
+                self->finish({PickerResult{provider}});
+            }
+        });
+    });
 }
 
 void PhotoPicker::cancel()

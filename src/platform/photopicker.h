@@ -37,11 +37,13 @@ public:
 };
 
 // A picked file. Its type is told by its first bytes, never by its name: PNG and JPEG by
-// their signatures; anything else conforms to neither. A large photo is decoded at the
-// reduced size `reduction` allows (see ImageDecoder::Reduction), keeping its full size in
-// points.
+// their signatures; anything else, and anything but a regular file (a named pipe, a
+// device), conforms to neither. A large photo is decoded at the reduced size `reduction`
+// allows (see ImageDecoder::Reduction), keeping its full size in points.
 class FileItemProvider final : public ItemProvider {
 public:
+    // Reads the file's first bytes, which can take any time (a slow disk, a network
+    // folder): made off the main thread.
     explicit FileItemProvider(QString path, ImageDecoder::Reduction reduction = {});
 
     [[nodiscard]] bool hasItemConformingToTypeIdentifier(const QString& type) const override;
@@ -120,9 +122,14 @@ public:
     Q_INVOKABLE QUrl parentOf(const QUrl& folder) const;
     // The path a user reads and types for a local file's address.
     Q_INVOKABLE QString pathOf(const QUrl& url) const;
+    // Whether `url` is a file that can be picked: a regular file, not a folder, a named
+    // pipe or a device (which could keep a reader waiting for ever).
+    Q_INVOKABLE bool isPickable(const QUrl& url) const;
 
     // The dialog accepted a file: the delegate gets it as the one result, and its folder
-    // is where the next picker opens.
+    // is where the next picker opens. The file's first bytes are read on a worker thread
+    // first (they tell its type), so the delegate hears of it on a later turn of the main
+    // loop; a later accept or cancel meanwhile counts for nothing.
     Q_INVOKABLE void finishPicking(const QUrl& file);
     // The dialog was closed without a file: the delegate gets no results.
     Q_INVOKABLE void cancel();
@@ -139,6 +146,7 @@ signals:
 private:
     PhotoPickerDelegate* m_delegate = nullptr;
     ImageDecoder::Reduction m_reduction;
+    bool m_picking = false; // a picked file's first bytes are being read
     bool m_finished = false;
     bool m_dismissed = false;
 };

@@ -80,7 +80,7 @@ private slots:
         home.togglePicker();
         QVERIFY(home.picker());
         home.picker()->finishPicking(QUrl::fromLocalFile(writePhoto()));
-        QVERIFY(!home.isPickerPresented());
+        QTRY_VERIFY(!home.isPickerPresented()); // once the file's type is read, on a worker
         QTRY_VERIFY_WITH_TIMEOUT(home.editView(), 10000);
         QVERIFY(home.isJpeg());
         QCOMPARE(home.selectedImage()->size(), QSizeF(640, 480));

@@ -5,10 +5,20 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +61,64 @@ QByteArray withStrayBytes(const QByteArray& jpeg)
 {
     const int app0End = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
     return jpeg.left(app0End) + QByteArray("\x00\x17\x2A", 3) + jpeg.mid(app0End);
+}
+
+// A named pipe. With `writerOpen` the test holds its writing end open, so a reader's open
+// returns at once and its read waits for data; without, a reader's open waits for a writer.
+class NamedPipe {
+public:
+    NamedPipe(QString path, bool writerOpen)
+        : m_path(std::move(path))
+    {
+        if (::mkfifo(QFile::encodeName(m_path).constData(), 0600) != 0)
+            qFatal("cannot make the pipe %s", qPrintable(m_path));
+        if (writerOpen)
+            m_writer = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NONBLOCK);
+    }
+    ~NamedPipe()
+    {
+        release();
+        ::unlink(QFile::encodeName(m_path).constData());
+    }
+    const QString& path() const { return m_path; }
+
+    // Lets a waiting reader go on: a writer comes, writes a few bytes and goes.
+    void release()
+    {
+        const int writer = m_writer >= 0
+                               ? std::exchange(m_writer, -1)
+                               : ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0)
+            return;
+        const char bytes[] = "no image";
+        [[maybe_unused]] const ssize_t written = ::write(writer, bytes, sizeof bytes);
+        ::close(writer);
+    }
+
+private:
+    QString m_path;
+    int m_writer = -1;
+};
+
+// Runs `work` on this thread. Should it still run after two seconds, it is taken to wait on
+// `pipe`, which is released so that the test can go on; true then.
+template <typename Work> bool waitedOn(NamedPipe* pipe, Work work)
+{
+    std::atomic<bool> done = false;
+    std::atomic<bool> released = false;
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done && pipe) {
+            released = true;
+            pipe->release();
+        }
+    });
+    work();
+    done = true;
+    watchdog.join();
+    return released;
 }
 
 // What the picker wrote into the presenter's state, in order.
@@ -314,6 +382,9 @@ private slots:
         auto coordinator = picker.makeCoordinator();
         auto controller = picker.makeUIViewController(*coordinator);
         controller->finishPicking(QUrl::fromLocalFile(path));
+        // The file is read on a worker: the pick is handled on a later turn.
+        QVERIFY(!controller->isDismissed());
+        QTRY_VERIFY(controller->isDismissed());
 
         if (outcome == "png" || outcome == "jpeg") {
             QTRY_COMPARE(m_writes->order, (QStringList{"selectedImage", "isJpeg"}));
@@ -328,8 +399,8 @@ private slots:
     {
         const ImagePicker picker = makePicker();
         auto coordinator = picker.makeCoordinator();
-        picker.makeUIViewController(*coordinator)
-            ->finishPicking(QUrl::fromLocalFile(m_dir.filePath("gone.jpg")));
+        auto controller = picker.makeUIViewController(*coordinator);
+        controller->finishPicking(QUrl::fromLocalFile(m_dir.filePath("gone.jpg")));
         QTRY_COMPARE(m_writes->order, QStringList{"unsupported"});
     }
 
@@ -419,6 +490,65 @@ private slots:
         QCOMPARE(photo.size(), QSizeF(2800, 2600));
         QCOMPARE(photo.pixelSize(), QSize(1400, 1300));
         QCOMPARE(photo.scale(), 0.5);
+    }
+
+    // While every worker is busy the pick waits: its file is read by a worker, never by the
+    // main thread.
+    void aPickedFileIsReadOnAWorker()
+    {
+        QThreadPool* workers = QThreadPool::globalInstance();
+        QSemaphore busy;
+        const int count = workers->maxThreadCount();
+        for (int i = 0; i < count; ++i)
+            workers->start([&busy] { busy.acquire(); });
+
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        auto controller = picker.makeUIViewController(*coordinator);
+        controller->finishPicking(QUrl::fromLocalFile(writeFile("photo.jpg", jpegBytes(400, 320))));
+        QCoreApplication::processEvents(); // the main queue, flushed
+        QVERIFY(!controller->isDismissed());
+
+        busy.release(count);
+        QTRY_VERIFY(controller->isDismissed());
+        QTRY_COMPARE(m_writes->order, (QStringList{"selectedImage", "isJpeg"}));
+    }
+
+    // A named pipe or a device has an image's name as easily as a photo: it is refused as
+    // a file of no picture type, and neither its type check nor its load waits on it.
+    void specialFilesAreRefusedWithoutWaiting_data()
+    {
+        QTest::addColumn<QString>("kind"); // "pipe", "pipe with a silent writer", "device"
+        QTest::newRow("a named pipe nobody writes to") << "pipe";
+        QTest::newRow("a named pipe whose writer writes nothing") << "pipe with a silent writer";
+        QTest::newRow("a device") << "device";
+    }
+
+    void specialFilesAreRefusedWithoutWaiting()
+    {
+        QFETCH(QString, kind);
+        std::unique_ptr<NamedPipe> pipe;
+        QString path = QStringLiteral("/dev/zero");
+        if (kind != "device") {
+            pipe = std::make_unique<NamedPipe>(m_dir.filePath(QStringLiteral("pipe.jpg")),
+                                               kind == "pipe with a silent writer");
+            path = pipe->path();
+        }
+
+        const ImagePicker picker = makePicker();
+        auto coordinator = picker.makeCoordinator();
+        auto controller = picker.makeUIViewController(*coordinator);
+        QVERIFY(!controller->isPickable(QUrl::fromLocalFile(path)));
+        QVERIFY2(!waitedOn(pipe.get(), [&] { controller->finishPicking(QUrl::fromLocalFile(path)); }),
+                 "the main thread waited on the file");
+        QTRY_COMPARE(m_writes->order, QStringList{"unsupported"});
+
+        QString error;
+        std::optional<Image> image;
+        QVERIFY2(!waitedOn(pipe.get(), [&] { image = FileItemProvider::decode(path, &error); }),
+                 "the load waited on the file");
+        QVERIFY(!image);
+        QVERIFY2(error.contains(kind == "device" ? "a device" : "a named pipe"), qPrintable(error));
     }
 
     void hugePicturesAreRefusedWithAReason()

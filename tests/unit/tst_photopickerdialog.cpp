@@ -11,8 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,6 +212,11 @@ private slots:
                                                 << "Trip photos" << 1 << false;
         QTest::newRow("nothing there") << "no such folder"
                                        << "Trip photos" << 0 << true;
+        // Neither is opened: a pipe's open waits for a writer, a device's reads never end.
+        QTest::newRow("a named pipe") << "pipe.jpg"
+                                      << "Trip photos" << 0 << true;
+        QTest::newRow("a device") << "/dev/zero"
+                                  << "Trip photos" << 0 << true;
     }
     void typedPaths()
     {
@@ -214,6 +224,10 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(int, picked);
         QFETCH(bool, refused);
+        const QByteArray pipe = QFile::encodeName(QDir(m_photos).filePath(QStringLiteral("pipe.jpg")));
+        if (typed == QLatin1String("pipe.jpg"))
+            QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        const auto removePipe = qScopeGuard([&pipe] { ::unlink(pipe.constData()); });
         pickIn(m_photos);
         Presented presented;
         auto& [delegate, picker, view] = presented;
@@ -229,6 +243,9 @@ private slots:
             QTest::keyClick(&view.window(), c.toLatin1());
         QTest::keyClick(&view.window(), Qt::Key_Return);
 
+        // A picked file is read on a worker, and the pick answered on the main queue.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         QCOMPARE(delegate.answers, picked);
         QCOMPARE(delegate.picked, picked);
         QCOMPARE(shownFolder(view), QDir::cleanPath(home(folder)));
@@ -255,7 +272,7 @@ private slots:
         QCOMPARE(delegate.answers, 0);
         QVERIFY(QuickItems::tap(view.find(QStringLiteral("file_B.JPG"))));
         QVERIFY(QuickItems::tap(view.find(QStringLiteral("openPickButton"))));
-        QCOMPARE(delegate.answers, 1);
+        QTRY_COMPARE(delegate.answers, 1);
         QCOMPARE(delegate.picked, 1);
         // Where the next picker opens.
         QCOMPARE(PhotoPicker().folder(), QUrl::fromLocalFile(m_photos));
