@@ -74,6 +74,9 @@ public:
     std::optional<QString> jobId;
     bool isPolling = false;
 
+    // The start of a run once its photo is prepared: the upload (or the failure to encode)
+    // and the notification check.
+    void sendUpload(const std::optional<QByteArray>& data, qint64 mode);
     void handleGenerateResult(const JobResult& result);
     void pollJobStatus();
     void handleJobStatusResult(const JobResult& result);
@@ -360,21 +363,32 @@ void ImageEditView::startGeneration(const FilterOption& filter)
     m_services.records.analytics().logEvent(styleEventName(filter, QStringLiteral("_apply")));
     setIsLoading(true);
 
-    const Image redrawn = ImagePreparation::resized(m_selectedImage, uploadHeight, uploadScale);
-    const std::optional<QByteArray> data =
-        ImagePreparation::jpegUploadData(redrawn, m_isJpeg, kUploadQuality);
+    // Redrawing and encoding the photo (a PNG one through PNG bytes and back) takes long
+    // enough to hold up frames: it runs on a worker, so the loading overlay is drawn at
+    // once, and the start goes on from there on the main queue, in its order.
+    QThreadPool::globalInstance()->start([session = m_session, photo = m_selectedImage, isJpeg = m_isJpeg,
+                                          mode = filter.mode] {
+        const Image redrawn = ImagePreparation::resized(photo, uploadHeight, uploadScale);
+        std::optional<QByteArray> data = ImagePreparation::jpegUploadData(redrawn, isJpeg, kUploadQuality);
+        MainQueue::async([session, mode, data = std::move(data)] { session->sendUpload(data, mode); });
+    });
+}
+
+void ImageEditView::Session::sendUpload(const std::optional<QByteArray>& data, qint64 mode)
+{
     if (!data) {
         Console::print(QStringLiteral("Failed to compress the image"));
-        setIsLoading(false);
+        if (screen)
+            screen->setIsLoading(false);
     } else {
-        m_services.generateImage(*data, true, filter.mode, [session = m_session](const JobResult& result) {
-            session->handleGenerateResult(result);
+        services.generateImage(*data, true, mode, [self = shared_from_this()](const JobResult& result) {
+            self->handleGenerateResult(result);
         });
     }
 
-    if (m_services.getNotificationSettings) {
-        m_services.getNotificationSettings([session = m_session](NotificationSettings settings) {
-            session->handleNotificationSettings(settings);
+    if (services.getNotificationSettings) {
+        services.getNotificationSettings([self = shared_from_this()](NotificationSettings settings) {
+            self->handleNotificationSettings(settings);
         });
     }
 }

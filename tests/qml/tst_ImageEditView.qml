@@ -224,7 +224,7 @@ Item {
         function test_choosingAStyleStartsAGenerationWithLoadingOverlay() {
             const tiles = child("filterView").tiles;
             mouseClick(tiles.itemAt(1));
-            compare(harness.uploadCount, 1);
+            tryCompare(harness, "uploadCount", 1);
             verify(layerNamed("loadingLayer").active);
             const overlay = layerNamed("loadingLayer").item;
             verify(findChild(overlay, "spinner").running);
@@ -243,7 +243,7 @@ Item {
             compare(harness.uploadCount, 1);
             verify(!layerNamed("loadingLayer").active);
             mouseClick(tiles.itemAt(2));
-            compare(harness.uploadCount, 2);
+            tryCompare(harness, "uploadCount", 2);
             compare(harness.lastMode, harness.view.filterOptions()[2].mode);
         }
 

@@ -10,9 +10,11 @@
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QThreadPool>
 
 #include <mutex>
 #include <thread>
@@ -160,21 +162,26 @@ int ImageEditHarness::lastMode() const
     return m_modes.isEmpty() ? -1 : m_modes.last();
 }
 
+JobCompletion ImageEditHarness::lastUpload()
+{
+    // The photo is prepared on a worker before it goes up: its preparation and the start
+    // it queued for the main thread run first.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    return m_uploads.isEmpty() ? nullptr : m_uploads.last();
+}
+
 void ImageEditHarness::acceptUpload()
 {
-    if (m_uploads.isEmpty())
-        return;
-    JobCompletion completion = m_uploads.last();
-    MainQueue::async([completion] { completion(job(QStringLiteral("queued"))); });
+    if (JobCompletion completion = lastUpload())
+        MainQueue::async([completion] { completion(job(QStringLiteral("queued"))); });
 }
 
 void ImageEditHarness::failUpload()
 {
-    if (m_uploads.isEmpty())
-        return;
-    JobCompletion completion = m_uploads.last();
     NetworkError error{NetworkError::Kind::Transport, 0, QStringLiteral("Could not connect to the server.")};
-    MainQueue::async([completion, error] { completion(error); });
+    if (JobCompletion completion = lastUpload())
+        MainQueue::async([completion, error] { completion(error); });
 }
 
 void ImageEditHarness::completeJob()

@@ -53,8 +53,8 @@ public:
     [[nodiscard]] int uploadCount() const { return static_cast<int>(m_uploads.size()); }
     [[nodiscard]] int lastMode() const;
     [[nodiscard]] int statusRequestCount() const { return m_statusRequests; }
-    Q_INVOKABLE void acceptUpload(); // the last upload gets a queued job
-    Q_INVOKABLE void failUpload();   // the last upload fails to connect
+    Q_INVOKABLE void acceptUpload(); // the last upload, once sent, gets a queued job
+    Q_INVOKABLE void failUpload();   // the last upload, once sent, fails to connect
     Q_INVOKABLE void completeJob();  // the waiting status request completes with a picture
     Q_INVOKABLE void failJob(const QString& errorText);
     // Runs the whole chain: choose `index`-th style, accept, complete.
@@ -95,6 +95,8 @@ signals:
 
 private:
     ImageEditServices services();
+    // The last upload, once the photo of a run just started has been sent; empty when none.
+    JobCompletion lastUpload();
 
     std::unique_ptr<ScopedUserDefaults> m_defaults;
     std::shared_ptr<RecordingAnalytics> m_analytics;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 
 #include <QMutexLocker>
+#include <QThreadPool>
 
 ScopedUserDefaults::ScopedUserDefaults()
     : m_defaults(std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.ini"))))
@@ -13,6 +14,25 @@ ScopedUserDefaults::ScopedUserDefaults()
 ScopedUserDefaults::~ScopedUserDefaults()
 {
     UserDefaults::setStandardForTesting(nullptr);
+}
+
+BusyWorkers::BusyWorkers()
+    : m_count(QThreadPool::globalInstance()->maxThreadCount())
+{
+    for (int i = 0; i < m_count; ++i)
+        QThreadPool::globalInstance()->start([this] { m_busy.acquire(); });
+}
+
+BusyWorkers::~BusyWorkers()
+{
+    release();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void BusyWorkers::release()
+{
+    // Once is enough; permits left over are never taken.
+    m_busy.release(m_count);
 }
 
 ConsoleCapture::ConsoleCapture()

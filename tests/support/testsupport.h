@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QPair>
 #include <QPalette>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -42,6 +43,20 @@ public:
 private:
     mutable QMutex m_mutex;
     QStringList m_lines;
+};
+
+// Keeps every worker of Qt's global thread pool busy for the fixture's life or until
+// release(), so a test sees work wait for a worker where it must not run on the main
+// thread. The workers are freed, and waited for, however the test ends.
+class BusyWorkers {
+public:
+    BusyWorkers();
+    ~BusyWorkers();
+    void release();
+
+private:
+    QSemaphore m_busy;
+    int m_count;
 };
 
 // Records every event, in order, and installs itself as the shared client.

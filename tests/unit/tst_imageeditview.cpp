@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <thread>
 
@@ -23,13 +24,17 @@ struct FakeService {
         JobCompletion completion;
     };
     QList<Upload> uploads;
+    qsizetype answeredUploads = 0;
     QStringList statusRequests;
     QList<JobCompletion> statusCompletions;
     bool refuseJobIds = false;
 
+    // Answers the next upload, once its photo has been prepared and sent.
     void answerUpload(const JobResult& result)
     {
-        auto completion = uploads.last().completion;
+        if (!QTest::qWaitFor([this] { return uploads.size() > answeredUploads; }))
+            qFatal("no upload to answer");
+        auto completion = uploads[answeredUploads++].completion;
         MainQueue::async([completion, result] { completion(result); });
     }
     void answerStatus(const JobResult& result)
@@ -123,6 +128,8 @@ private:
     NotificationAuthorizationStatus m_notificationStatus = NotificationAuthorizationStatus::Authorized;
     int m_settingsRequests = 0;
     int m_reviewRequests = 0;
+    // The upload and the notification settings request, in the order they were made.
+    QStringList m_requests;
     // When set, notification settings requests wait in m_heldSettings instead.
     bool m_holdSettings = false;
     NotificationCenter::SettingsHandler m_heldSettings;
@@ -134,6 +141,7 @@ private:
         s.ratingCard = CustomRatingServices::live();
         s.notificationPopup = PushNotificationPopupServices::live();
         s.generateImage = [this](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
+            m_requests << QStringLiteral("upload");
             m_service.uploads.append({data, isJpeg, mode, std::move(completion)});
         };
         s.checkJobStatus = [this](const QString& id, JobCompletion completion) {
@@ -147,6 +155,7 @@ private:
         s.appRatingShowFrequency = [this] { return m_frequency; };
         s.getNotificationSettings = [this](NotificationCenter::SettingsHandler handler) {
             ++m_settingsRequests;
+            m_requests << QStringLiteral("settings");
             if (m_holdSettings) {
                 m_heldSettings = std::move(handler);
                 return;
@@ -166,11 +175,18 @@ private:
         return std::make_unique<ImageEditView>(Image(photo), isJpeg, services());
     }
 
+    // Lets the photo's preparation on its worker and what it queued for the main thread run.
+    static void flush()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+
     // Runs a style choice through to the polling state.
     void startPolling(ImageEditView& view, const FilterOption& style = kAnime)
     {
         view.setSelectedFilter(style);
-        QCOMPARE(m_service.uploads.size(), 1);
+        QTRY_COMPARE(m_service.uploads.size(), 1);
         m_service.answerUpload(job(QStringLiteral("queued")));
         QTRY_COMPARE(m_service.statusRequests.size(), 1);
     }
@@ -190,6 +206,7 @@ private slots:
         m_reviewRequests = 0;
         m_holdSettings = false;
         m_heldSettings = nullptr;
+        m_requests.clear();
     }
     void cleanup()
     {
@@ -219,6 +236,7 @@ private slots:
         view->setSelectedFilter(kAnime);
         QVERIFY(view->shouldShowCreationIssueView());
         QVERIFY(!view->isLoading());
+        flush();
         QVERIFY(m_service.uploads.isEmpty());
         QVERIFY(m_analytics->events().isEmpty());
         QTest::qWait(20);
@@ -229,9 +247,10 @@ private slots:
         QVERIFY(!view->shouldShowCreationIssueView());
         m_flags.insert("show_creation_issue_view", false);
         view->setSelectedFilter(kAnime);
+        flush();
         QVERIFY(m_service.uploads.isEmpty());
         view->setSelectedFilter(kCyberpunk);
-        QCOMPARE(m_service.uploads.size(), 1);
+        QTRY_COMPARE(m_service.uploads.size(), 1);
     }
 
     void aRunEndsWithTheResultShown()
@@ -247,6 +266,8 @@ private slots:
         QCOMPARE(m_analytics->names(), QStringList{"anime_1_apply"});
         QCOMPARE(eventsWhenLoading, 1);
         QVERIFY(view->isLoading());
+        // The upload comes before the notification check.
+        QTRY_COMPARE(m_requests, (QStringList{"upload", "settings"}));
 
         // A PNG photo goes up as JPEG, redrawn 1280 high, with the JPEG flag set.
         const FakeService::Upload& upload = m_service.uploads.first();
@@ -254,7 +275,7 @@ private slots:
         QCOMPARE(upload.mode, 1);
         QVERIFY(upload.data.startsWith("\xFF\xD8"));
         QCOMPARE(QImage::fromData(upload.data).height(), 1280);
-        QTRY_COMPARE(m_settingsRequests, 1);
+        QCOMPARE(m_settingsRequests, 1);
 
         m_service.answerUpload(job(QStringLiteral("queued")));
         QTRY_COMPARE(m_service.statusRequests, QStringList{"job-1"}); // at once, no wait
@@ -280,6 +301,25 @@ private slots:
         QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_completed"));
         QTest::qWait(100);
         QCOMPARE(m_service.statusRequests.size(), 4); // the chain has ended
+    }
+
+    // The photo is redrawn and encoded by a worker, never on the main thread: while every
+    // worker is busy, the overlay is up and nothing is sent; the start goes on, in its order,
+    // once one is free.
+    void thePhotoIsPreparedOnAWorker()
+    {
+        BusyWorkers workers;
+
+        auto view = makeView(filled(900, 2560, Qt::darkCyan), /*isJpeg=*/false);
+        view->setSelectedFilter(kAnime);
+        QCoreApplication::processEvents(); // the main queue, flushed
+        QVERIFY(view->isLoading());
+        QVERIFY(m_requests.isEmpty());
+
+        workers.release();
+        QTRY_COMPARE(m_requests, (QStringList{"upload", "settings"}));
+        QCOMPARE(QImage::fromData(m_service.uploads.first().data).height(), 1280);
+        QVERIFY(view->isLoading());
     }
 
     // Closing the screen does not stop a chain under way: every answer still goes through
@@ -348,7 +388,7 @@ private slots:
         m_holdSettings = true;
         auto view = makeView();
         view->setSelectedFilter(kAnime);
-        QVERIFY(m_heldSettings);
+        QTRY_VERIFY(m_heldSettings);
         view.reset();
 
         NotificationSettings denied;
@@ -500,11 +540,12 @@ private slots:
     {
         auto view = std::make_unique<ImageEditView>(Image(), true, services());
         view->setSelectedFilter(kAnime);
-        QVERIFY(!view->isLoading());
-        QVERIFY(m_service.uploads.isEmpty());
-        QCOMPARE(m_console->lines(), QStringList{"Failed to compress the image"});
+        QVERIFY(view->isLoading());
+        QTRY_VERIFY(!view->isLoading());
+        QCOMPARE(m_console->lines().value(0), QStringLiteral("Failed to compress the image"));
         QCOMPARE(m_analytics->names(), QStringList{"anime_1_apply"});
-        QTRY_COMPARE(m_settingsRequests, 1);
+        flush();
+        QCOMPARE(m_requests, QStringList{"settings"});
     }
 
     void aJobIdThatFormsNoRequestEndsTheRun()
@@ -525,7 +566,7 @@ private slots:
         const FilterOption wide{QStringLiteral("Wide"), 5'000'000'001, QStringLiteral("wide")};
         auto view = makeView();
         view->setSelectedFilter(wide);
-        QCOMPARE(m_service.uploads.size(), 1);
+        QTRY_COMPARE(m_service.uploads.size(), 1);
         QCOMPARE(m_service.uploads.first().mode, qint64(5'000'000'001));
         QCOMPARE(m_analytics->names(), QStringList{"wide_5000000001_apply"});
     }

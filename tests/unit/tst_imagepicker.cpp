@@ -5,12 +5,10 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -496,11 +494,7 @@ private slots:
     // main thread.
     void aPickedFileIsReadOnAWorker()
     {
-        QThreadPool* workers = QThreadPool::globalInstance();
-        QSemaphore busy;
-        const int count = workers->maxThreadCount();
-        for (int i = 0; i < count; ++i)
-            workers->start([&busy] { busy.acquire(); });
+        BusyWorkers workers;
 
         const ImagePicker picker = makePicker();
         auto coordinator = picker.makeCoordinator();
@@ -509,7 +503,7 @@ private slots:
         QCoreApplication::processEvents(); // the main queue, flushed
         QVERIFY(!controller->isDismissed());
 
-        busy.release(count);
+        workers.release();
         QTRY_VERIFY(controller->isDismissed());
         QTRY_COMPARE(m_writes->order, (QStringList{"selectedImage", "isJpeg"}));
     }
