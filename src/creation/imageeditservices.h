@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,11 @@ struct ImageEditServices {
     PushNotificationPopupServices notificationPopup;
     // Delay before the next status request after an answer that is not final.
     double repollDelaySeconds = 5.0;
+    // A job that has not reached a final status this long after the upload's answer ends
+    // the run as a failed status request, instead of keeping the overlay up for good.
+    double jobTimeLimitSeconds = 600.0;
+    // The clock that limit is measured by; empty: the system's steady clock.
+    std::function<std::chrono::steady_clock::time_point()> steadyClock;
     // From the thanks toast coming up to its hiding.
     double toastHideDelaySeconds = 4.0;
 

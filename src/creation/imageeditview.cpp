@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -73,6 +74,8 @@ public:
     ImageEditView* screen = nullptr;
     std::optional<QString> jobId;
     bool isPolling = false;
+    // When the job polled ends the run if it has not reached a final status by then.
+    std::chrono::steady_clock::time_point jobDeadline;
 
     // The start of a run once its photo is prepared: the upload (or the failure to encode)
     // and the notification check.
@@ -94,7 +97,13 @@ private:
     // Runs `write` with the screen on the main thread (at once when called there), or not
     // at all when the screen has closed by then.
     void toScreen(std::function<void(ImageEditView&)> write);
+    [[nodiscard]] std::chrono::steady_clock::time_point now() const;
 };
+
+std::chrono::steady_clock::time_point ImageEditView::Session::now() const
+{
+    return services.steadyClock ? services.steadyClock() : std::chrono::steady_clock::now();
+}
 
 void ImageEditView::Session::setJobId(const std::optional<QString>& id)
 {
@@ -421,6 +430,8 @@ void ImageEditView::Session::handleGenerateResult(const JobResult& result)
         return;
     }
     const JobResponse& response = std::get<JobResponse>(result);
+    jobDeadline = now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(services.jobTimeLimitSeconds));
     setJobId(response.jobId);
     setIsPolling(true);
     pollJobStatus();
@@ -430,6 +441,16 @@ void ImageEditView::Session::pollJobStatus()
 {
     if (!jobId || !isPolling)
         return;
+    if (now() >= jobDeadline) {
+        // A service that never finishes the job would keep the overlay, which covers the
+        // back button, up for good: the run ends as a failed status request does.
+        NetworkError error;
+        error.kind = NetworkError::Kind::Transport;
+        error.description = QStringLiteral("The job did not reach a final status in %1 minutes.")
+                                .arg(services.jobTimeLimitSeconds / 60.0);
+        handleJobStatusResult(error);
+        return;
+    }
     const bool sent = services.checkJobStatus(*jobId, [self = shared_from_this()](const JobResult& result) {
         // The answer is handled on a later turn of the main loop.
         MainQueue::async([self, result] { self->handleJobStatusResult(result); });

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <chrono>
 #include <thread>
 
 Q_DECLARE_METATYPE(NetworkError)
@@ -128,6 +129,8 @@ private:
     NotificationAuthorizationStatus m_notificationStatus = NotificationAuthorizationStatus::Authorized;
     int m_settingsRequests = 0;
     int m_reviewRequests = 0;
+    // The clock the job's time limit is measured by.
+    std::chrono::steady_clock::time_point m_now;
     // The upload and the notification settings request, in the order they were made.
     QStringList m_requests;
     // When set, notification settings requests wait in m_heldSettings instead.
@@ -167,6 +170,7 @@ private:
         s.requestStoreReviewIfDue = [this] { ++m_reviewRequests; };
         s.photoLibrary = [this] { return std::static_pointer_cast<PhotoLibrary>(m_library); };
         s.repollDelaySeconds = 0.05;
+        s.steadyClock = [this] { return m_now; };
         return s;
     }
 
@@ -207,6 +211,7 @@ private slots:
         m_holdSettings = false;
         m_heldSettings = nullptr;
         m_requests.clear();
+        m_now = {};
     }
     void cleanup()
     {
@@ -546,6 +551,34 @@ private slots:
         QCOMPARE(m_analytics->names(), QStringList{"anime_1_apply"});
         flush();
         QCOMPARE(m_requests, QStringList{"settings"});
+    }
+
+    // A job that never reaches a final status is polled as always until ten minutes after
+    // the upload's answer; then the run ends as a failed status request does.
+    void aJobThatNeverEndsEndsTheRunAfterTenMinutes()
+    {
+        QCOMPARE(ImageEditServices().jobTimeLimitSeconds, 600.0);
+        using namespace std::chrono_literals;
+        auto view = makeView();
+        startPolling(*view);
+        m_analytics->clear();
+
+        m_now += 599s;
+        m_service.answerStatus(job(QStringLiteral("unknown to the app")));
+        QTRY_COMPARE(m_service.statusRequests.size(), 2);
+        QVERIFY(view->isLoading() && view->isPolling());
+
+        m_now += 1s;
+        m_service.answerStatus(job(QStringLiteral("unknown to the app")));
+        QTRY_VERIFY(view->showAlert());
+        QCOMPARE(view->alertTitle(), QStringLiteral("error"));
+        QCOMPARE(view->alertMessage(), QStringLiteral("generic_error_message"));
+        QVERIFY(!view->isLoading() && !view->isPolling() && !view->jobId());
+        QCOMPARE(m_analytics->names(), QStringList{"polling_failed"});
+        QVERIFY(m_analytics->events().first().parameters.value("error").contains("10 minutes"));
+        // No request follows: the next would have gone out after the delay.
+        QTest::qWait(200);
+        QCOMPARE(m_service.statusRequests.size(), 2);
     }
 
     void aJobIdThatFormsNoRequestEndsTheRun()
