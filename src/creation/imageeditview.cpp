@@ -83,6 +83,15 @@ public:
     void handleGenerateResult(const JobResult& result);
     void pollJobStatus();
     void handleJobStatusResult(const JobResult& result);
+    // A "completed" answer: its picture decoded (a large one on a worker), then the run's
+    // completion, in one step.
+    struct DecodedPicture {
+        Image image;
+        Image::DecodeFailure failure;
+        quint64 ticket; // the screen's count of pictures sent off to be decoded
+    };
+    void handleCompletedJob(const JobResponse& response);
+    void finishCompletedJob(const std::optional<QString>& job, const std::optional<DecodedPicture>& picture);
 
     void saveImageToPhotos(PhotoLibrary::AuthorizationStatus status, const Image& picture);
     void createPhotoAsset(const Image& picture, std::function<void(bool, std::optional<QString>)> completion);
@@ -489,18 +498,7 @@ void ImageEditView::Session::handleJobStatusResult(const JobResult& result)
 
     const JobResponse& response = std::get<JobResponse>(result);
     if (response.status == QLatin1String("completed")) {
-        setIsPolling(false);
-        setJobId(std::nullopt);
-        if (view)
-            view->setIsLoading(false);
-        analytics.logEvent(QStringLiteral("polling_completed"));
-        // The picture is for the screen alone.
-        if (!view || !response.base64Image)
-            return;
-        std::optional<QByteArray> bytes = strictBase64(*response.base64Image);
-        if (!bytes)
-            return;
-        view->decodeGeneratedImage(std::move(*bytes));
+        handleCompletedJob(response);
         return;
     }
     if (response.status == QLatin1String("failed")) {
@@ -521,31 +519,54 @@ void ImageEditView::Session::handleJobStatusResult(const JobResult& result)
                           [self = shared_from_this()] { self->pollJobStatus(); });
 }
 
-void ImageEditView::decodeGeneratedImage(QByteArray bytes)
+void ImageEditView::Session::handleCompletedJob(const JobResponse& response)
 {
-    // The service's picture is about as large as the upload and decodes in a moment, on
-    // this thread, in the same step as the rest of the completion. One that can be large
-    // (up to the decoder's limit) would hold up the screen: it is decoded on a worker and
-    // shown when it is ready. One over the limit is refused from its header alone.
-    const quint64 ticket = ++m_generatedImageDecodes;
-    const QSize size = ImageDecoder::sizeOf(bytes);
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (!size.isValid() || pixels <= kLargestPictureDecodedAtOnce || pixels > Image::maximumPixels) {
-        Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
-        const Image picture = Image::fromData(bytes, &failure);
-        showGeneratedImage(picture, failure);
+    // The picture is for the screen alone.
+    std::optional<QByteArray> bytes;
+    if (screen && response.base64Image)
+        bytes = strictBase64(*response.base64Image);
+    if (!bytes) {
+        finishCompletedJob(jobId, std::nullopt);
         return;
     }
-    QPointer<ImageEditView> self(this);
-    QThreadPool::globalInstance()->start([self, ticket, bytes = std::move(bytes)] {
-        Image::DecodeFailure failure = Image::DecodeFailure::Undecodable;
-        const Image picture = Image::fromData(bytes, &failure);
-        MainQueue::async([self, ticket, picture, failure] {
-            // A later job's picture, shown already or still on its way, wins.
-            if (self && ticket == self->m_generatedImageDecodes)
-                self->showGeneratedImage(picture, failure);
+    // The service's picture is about as large as the upload and decodes in a moment, on
+    // this thread, in the same step as the rest of the completion. One that can be large
+    // (up to the decoder's limit) would hold up the screen: it is decoded on a worker, and
+    // the screen stays as it was, loading overlay up, until it is ready; then the
+    // completion is made, all in one step. One over the limit is refused from its header
+    // alone.
+    const quint64 ticket = ++screen->m_generatedImageDecodes;
+    const QSize size = ImageDecoder::sizeOf(*bytes);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (!size.isValid() || pixels <= kLargestPictureDecodedAtOnce || pixels > Image::maximumPixels) {
+        DecodedPicture decoded{Image(), Image::DecodeFailure::Undecodable, ticket};
+        decoded.image = Image::fromData(*bytes, &decoded.failure);
+        finishCompletedJob(jobId, decoded);
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [self = shared_from_this(), job = jobId, ticket, bytes = std::move(*bytes)] {
+            DecodedPicture decoded{Image(), Image::DecodeFailure::Undecodable, ticket};
+            decoded.image = Image::fromData(bytes, &decoded.failure);
+            MainQueue::async([self, job, decoded] { self->finishCompletedJob(job, decoded); });
         });
-    });
+}
+
+void ImageEditView::Session::finishCompletedJob(const std::optional<QString>& job,
+                                                const std::optional<DecodedPicture>& picture)
+{
+    // The chain is the completed job's unless a new run took it over meanwhile (only a
+    // caller of the screen's operations can start one under the overlay).
+    if (jobId == job) {
+        setIsPolling(false);
+        setJobId(std::nullopt);
+        if (screen)
+            screen->setIsLoading(false);
+    }
+    services.records.analytics().logEvent(QStringLiteral("polling_completed"));
+    // A later job's picture, shown already or still on its way, wins.
+    if (picture && screen && picture->ticket == screen->m_generatedImageDecodes)
+        screen->showGeneratedImage(picture->image, picture->failure);
 }
 
 void ImageEditView::showGeneratedImage(const Image& picture, Image::DecodeFailure failure)

@@ -191,8 +191,7 @@ private:
     void setJobId(const std::optional<QString>& id);
     void setShowFeedbackView(bool value);
     void setShowOriginalImage(bool value);
-    // Decodes a completed job's picture, a large one off the main thread, and shows it.
-    void decodeGeneratedImage(QByteArray bytes);
+    // Shows a completed job's decoded picture, or the alert of one too large to open.
     void showGeneratedImage(const Image& picture, Image::DecodeFailure failure);
     // Reads the style list again and publishes it when it differs.
     void refreshFilterOptions();

@@ -509,21 +509,40 @@ private slots:
         QCOMPARE(m_analytics->names(), QStringList{"polling_completed"});
     }
 
-    // A picture that can take long to decode does not hold up the screen: the run ends at
-    // once and the picture follows from a worker.
+    // A picture that can take long to decode does not hold up the screen: it is decoded on
+    // a worker while the screen stays as it was, loading overlay up and the job polled;
+    // then the completion is made in one step, the overlay gone and the picture shown
+    // together.
     void aLargePictureIsDecodedOffTheMainThread()
     {
         auto view = makeView();
         startPolling(*view);
+        m_analytics->clear();
+        std::optional<bool> shownWhenTheOverlayWent;
+        connect(view.get(), &ImageEditView::isLoadingChanged, this, [&] {
+            if (view->isLoading())
+                return;
+            // Looked at on the next turn: a picture still on its way is not there yet.
+            QMetaObject::invokeMethod(
+                this, [&] { shownWhenTheOverlayWent = view->generatedImage().has_value(); },
+                Qt::QueuedConnection);
+        });
+
         const QString large =
             QString::fromLatin1(PictureFiles::encoded(filled(3000, 2000, Qt::blue), "JPEG").toBase64());
         view->handleJobStatusResult(job(QStringLiteral("completed"), large));
-        QVERIFY(!view->isLoading() && !view->isPolling());
+        QVERIFY(view->isLoading() && view->isPolling() && view->jobId());
         QVERIFY(!view->generatedImage());
+        QVERIFY(m_analytics->events().isEmpty());
+
         QTRY_VERIFY(view->generatedImage().has_value());
         QCOMPARE(view->generatedImage()->pixelSize(), QSize(3000, 2000));
+        QVERIFY(!view->isLoading() && !view->isPolling() && !view->jobId());
         QVERIFY(!view->showOriginalImage());
         QVERIFY(view->showFeedbackView());
+        QCOMPARE(m_analytics->names(), QStringList{"polling_completed"});
+        QTRY_VERIFY(shownWhenTheOverlayWent.has_value());
+        QVERIFY(*shownWhenTheOverlayWent);
     }
 
     void aFailedUploadShowsTheGenericMessageAndNoEvent()
