@@ -3,6 +3,7 @@
 #include "core/mainqueue.h"
 #include "core/sharedinstance.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -94,12 +96,58 @@ void DesktopPhotoLibrary::performChanges(QImage picture,
     });
 }
 
+namespace {
+
+// Writes all of `bytes`, going on after a write cut short; false with errno set when the
+// file system refuses the rest (a full disk, say).
+bool writeAll(const DesktopPhotoLibrary::FileCalls& calls, int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = calls.write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC; // nothing more goes in, yet no reason given
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+// Whether link() failed because the file system has no hard links (FAT and exFAT, some
+// network folders), rather than for a reason that another way would meet too.
+bool noHardLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
 std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QString& folder,
                                                                     const QImage& picture)
+{
+    return writeNewPicture(folder, picture, FileCalls());
+}
+
+std::variant<QString, QString>
+DesktopPhotoLibrary::writeNewPicture(const QString& folder, const QImage& picture, const FileCalls& calls)
 {
     using Result = std::variant<QString, QString>;
     if (picture.isNull())
         return Result(std::in_place_index<1>, QStringLiteral("The picture is empty."));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPEG", 95))
+            return Result(std::in_place_index<1>, QStringLiteral("The picture could not be encoded."));
+    }
     if (!QDir().mkpath(folder))
         return Result(std::in_place_index<1>, QStringLiteral("The folder %1 cannot be created.").arg(folder));
 
@@ -128,25 +176,46 @@ std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QStrin
     if (created.isEmpty())
         return Result(std::in_place_index<1>,
                       QStringLiteral("No temporary file can be made in %1.").arg(folder));
-    if (!picture.save(&temporary, "JPEG", 95) || !temporary.flush() || ::fsync(temporary.handle()) != 0) {
-        const QString why = temporary.error() != QFileDevice::NoError
-                                ? temporary.errorString()
-                                : QString::fromLocal8Bit(std::strerror(errno));
-        return Result(std::in_place_index<1>,
-                      why.isEmpty() ? QStringLiteral("The picture could not be written.") : why);
-    }
+    // The bytes go to the file directly, so a disk that fills up part-way is reported as
+    // what it is, not as a short write without a reason.
+    if (!writeAll(calls, temporary.handle(), bytes) || ::fsync(temporary.handle()) != 0)
+        return Result(std::in_place_index<1>, systemError(errno));
     temporary.close();
 
+    const QByteArray source = QFile::encodeName(created);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    bool hardLinks = true;
     for (int attempt = 0; attempt < 10000; ++attempt) {
         const QString name = attempt == 0 ? QStringLiteral("Lumivex-%1.jpg").arg(stamp)
                                           : QStringLiteral("Lumivex-%1-%2.jpg").arg(stamp).arg(attempt + 1);
         const QString path = folder + QLatin1Char('/') + name;
-        if (::link(QFile::encodeName(temporary.fileName()).constData(),
-                   QFile::encodeName(path).constData()) == 0)
-            return Result(std::in_place_index<0>, path);
-        if (errno != EEXIST)
-            return Result(std::in_place_index<1>, QString::fromLocal8Bit(std::strerror(errno)));
+        const QByteArray target = QFile::encodeName(path);
+        if (hardLinks) {
+            if (calls.link(source.constData(), target.constData()) == 0)
+                return Result(std::in_place_index<0>, path);
+            if (errno == EEXIST)
+                continue;
+            if (!noHardLinks(errno))
+                return Result(std::in_place_index<1>, systemError(errno));
+            hardLinks = false;
+        }
+        // Without hard links the final name is taken by creating it, which fails for a
+        // name in use; the picture is then renamed over that empty file of this call's
+        // own. A crash in between leaves that empty file, never a part of a picture.
+        const int placeholder = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (placeholder < 0) {
+            if (errno == EEXIST)
+                continue;
+            return Result(std::in_place_index<1>, systemError(errno));
+        }
+        ::close(placeholder);
+        if (::rename(source.constData(), target.constData()) != 0) {
+            const int error = errno;
+            ::unlink(target.constData());
+            return Result(std::in_place_index<1>, systemError(error));
+        }
+        created.clear(); // renamed: nothing left to remove
+        return Result(std::in_place_index<0>, path);
     }
     return Result(std::in_place_index<1>, QStringLiteral("No free file name is left in %1.").arg(folder));
 }

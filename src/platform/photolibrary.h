@@ -10,6 +10,8 @@
 #include <optional>
 #include <variant>
 
+#include <unistd.h>
+
 // The user's photo library: read-and-write authorisation and saving a picture as a new
 // item. Both answers arrive on a worker thread, never on the caller's.
 class PhotoLibrary {
@@ -60,9 +62,18 @@ public:
 
     static QString defaultFolder();
 
+    // The system calls a save makes to write and publish its file; tests replace them to
+    // play a disk that fills up part-way or a file system without hard links.
+    struct FileCalls {
+        std::function<ssize_t(int fd, const void* data, size_t size)> write = ::write;
+        std::function<int(const char* existing, const char* link)> link = ::link;
+    };
+
     // Writes `picture` as a new JPEG file in `folder`, never replacing a file and never
     // leaving a partial one under the final name. Returns the path, or the error.
     static std::variant<QString, QString> writeNewPicture(const QString& folder, const QImage& picture);
+    static std::variant<QString, QString> writeNewPicture(const QString& folder, const QImage& picture,
+                                                          const FileCalls& calls);
 
 private:
     QString m_folder;

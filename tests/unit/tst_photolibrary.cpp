@@ -1,15 +1,22 @@
 #include "platform/photolibrary.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Status = PhotoLibrary::AuthorizationStatus;
 
@@ -183,6 +190,110 @@ private slots:
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(std::get<0>(result)).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), 0666 & ~mask);
+    }
+
+    // A disk that fills up part-way through a save says so; nothing of the picture is left.
+    void aFullDiskIsReportedAsSuch_data()
+    {
+        QTest::addColumn<QString>("disk"); // "seam: …" plays the disk; "tmpfs": a real one
+        QTest::newRow("a write cut short, then refused") << "seam: short then full";
+        QTest::newRow("a write that takes nothing") << "seam: nothing";
+        QTest::newRow("a small file system") << "tmpfs";
+    }
+    void aFullDiskIsReportedAsSuch()
+    {
+        QFETCH(QString, disk);
+        QString folder = m_dir.filePath(QStringLiteral("full-") + QTest::currentDataTag());
+        DesktopPhotoLibrary::FileCalls calls;
+        int writes = 0;
+        if (disk == "seam: short then full") {
+            calls.write = [&writes](int fd, const void* data, size_t size) -> ssize_t {
+                if (writes++ == 0)
+                    return ::write(fd, data, size / 2);
+                errno = ENOSPC;
+                return -1;
+            };
+        } else if (disk == "seam: nothing") {
+            calls.write = [](int, const void*, size_t) -> ssize_t { return 0; };
+        }
+        const QByteArray mountPoint = QFile::encodeName(m_dir.filePath("small"));
+        const auto unmount = qScopeGuard([&] {
+            if (disk == "tmpfs")
+                ::umount(mountPoint.constData());
+        });
+        if (disk == "tmpfs") {
+            // 24 KB hold the folder and less than the picture.
+            QVERIFY(QDir().mkpath(QString::fromLocal8Bit(mountPoint)));
+            if (::mount("lumivex-test", mountPoint.constData(), "tmpfs", 0, "size=24k") != 0)
+                QSKIP("a tmpfs cannot be mounted here (it needs root)");
+            folder = QString::fromLocal8Bit(mountPoint) + "/Lumivex";
+        }
+        QImage picture(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+
+        const auto result = DesktopPhotoLibrary::writeNewPicture(folder, picture, calls);
+        QCOMPARE(result.index(), size_t(1));
+        QCOMPARE(std::get<1>(result), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A file system without hard links (FAT, exFAT, some network folders) still takes the
+    // picture, under a name nobody uses: names in use keep their files. Another refusal
+    // of the link is a failure with its reason.
+    void aFileSystemWithoutHardLinksStillSaves_data()
+    {
+        QTest::addColumn<int>("linkError");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("not permitted (FAT)") << EPERM << true;
+        QTest::newRow("not supported (a network folder)") << EOPNOTSUPP << true;
+        QTest::newRow("access refused") << EACCES << false;
+    }
+    void aFileSystemWithoutHardLinksStillSaves()
+    {
+        QFETCH(int, linkError);
+        QFETCH(bool, saved);
+        const QString folder = m_dir.filePath(QStringLiteral("nolinks-") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        // The names the save may take in the next seconds, in use already.
+        QStringList taken;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 0; second < 3; ++second) {
+            const QString name =
+                now.addSecs(second).toString(QStringLiteral("'Lumivex-'yyyyMMdd-HHmmss'.jpg'"));
+            QFile file(QDir(folder).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("someone else's");
+            taken << name;
+        }
+        DesktopPhotoLibrary::FileCalls calls;
+        calls.link = [linkError](const char*, const char*) {
+            errno = linkError;
+            return -1;
+        };
+        QImage picture(32, 24, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+
+        const auto result = DesktopPhotoLibrary::writeNewPicture(folder, picture, calls);
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : taken) {
+            QFile file(QDir(folder).filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("someone else's"));
+            files.removeOne(name);
+        }
+        if (!saved) {
+            QCOMPARE(result.index(), size_t(1));
+            QCOMPARE(std::get<1>(result), QString::fromLocal8Bit(std::strerror(linkError)));
+            QCOMPARE(files, QStringList());
+            return;
+        }
+        QCOMPARE(result.index(), size_t(0));
+        const QString path = std::get<0>(result);
+        QCOMPARE(files, QStringList{QFileInfo(path).fileName()}); // no hidden file left
+        QVERIFY2(QFileInfo(path).fileName().startsWith("Lumivex-"), qPrintable(path));
+        QCOMPARE(QImageReader(path).read().size(), QSize(32, 24));
     }
 
     void anEmptyPictureIsRefused()
