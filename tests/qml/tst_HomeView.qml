@@ -100,12 +100,14 @@ Item {
             const unsupported = findChild(home, "unsupportedFormatAlert");
             compare(topLayerAt(home, home.width / 2, home.height / 2), lowResolution);
             compare(findChild(lowResolution.item, "title").text, qsTrId("low_resolution"));
+            compare(findChild(lowResolution.item, "message").text, qsTrId("low_resolution_description"));
 
             mouseClick(findChild(lowResolution.item, "okButton"));
             verify(!home.view.showLowResolutionAlert);
             verify(home.view.showUnsupportedFormatAlert);
             compare(topLayerAt(home, home.width / 2, home.height / 2), unsupported);
             compare(findChild(unsupported.item, "title").text, qsTrId("unsupported_format"));
+            compare(findChild(unsupported.item, "message").text, qsTrId("unsupported_format_description"));
 
             mouseClick(findChild(unsupported.item, "okButton"));
             verify(!home.view.showUnsupportedFormatAlert);

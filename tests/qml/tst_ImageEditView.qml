@@ -274,6 +274,8 @@ Item {
             tryCompare(harness.view, "showAlert", true);
             harness.raiseCreationIssue();
             const issueCard = layerNamed("creationIssueLayer").item;
+            compare(findChild(issueCard, "title").text, qsTrId("creation_issue_alert_title"));
+            compare(findChild(issueCard, "message").text, qsTrId("creation_issue_alert_description"));
             mouseClick(findChild(issueCard, "okButton"));
             verify(!layerNamed("creationIssueLayer").active);
             verify(layerNamed("alertLayer").active);

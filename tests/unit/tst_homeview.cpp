@@ -215,6 +215,10 @@ private slots:
     void everyDataSafetyTapIsLogged()
     {
         HomeView home;
+        // The sheet's flag changes first, then the tap is logged.
+        QList<qsizetype> eventsWhenToggled;
+        connect(&home, &HomeView::showBottomSheetChanged, this,
+                [&] { eventsWhenToggled.append(m_analytics->events().size()); });
         home.toggleDataSafetySheet();
         QVERIFY(home.showBottomSheet());
         home.toggleDataSafetySheet();
@@ -222,6 +226,7 @@ private slots:
         home.toggleDataSafetySheet();
         QCOMPARE(m_analytics->events(),
                  QList<RecordingAnalytics::Event>(3, RecordingAnalytics::Event{"data_safety_click", {}}));
+        QCOMPARE(eventsWhenToggled, (QList<qsizetype>{0, 1, 2}));
 
         // The dimming layer's tap closes the sheet and logs nothing.
         home.dismissBottomSheet();

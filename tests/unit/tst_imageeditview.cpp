@@ -225,6 +225,7 @@ private slots:
         QVERIFY(view->showFeedbackView());
         QVERIFY(view->showOriginalImage());
         QCOMPARE(view->alertTitle(), QString());
+        QCOMPARE(view->alertMessage(), QString());
     }
 
     void theOutageSwitchOnlyShowsTheNotice()
@@ -673,6 +674,30 @@ private slots:
         QCOMPARE(m_analytics->names(), QStringList{"anime_1_like"});
         QVERIFY(view->showThumbsUpToast());
         QCOMPARE(QString(view->alertTitle()), QStringLiteral("error")); // dismissal keeps the texts
+    }
+
+    // A later job's picture brings the feedback row back and shows the result, whatever
+    // the row and the switch were set to.
+    void aNewResultBringsTheFeedbackRowBack()
+    {
+        auto view = makeView();
+        startPolling(*view);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(16, 16, Qt::blue))));
+        QTRY_VERIFY(view->generatedImage().has_value());
+        view->likeResult();
+        view->toggleOriginalImage();
+        QVERIFY(!view->showFeedbackView() && view->showOriginalImage());
+
+        view->setSelectedFilter(kCyberpunk);
+        QTRY_COMPARE(m_service.uploads.size(), 2);
+        QVERIFY(view->showOriginalImage()); // a new run clears nothing
+        m_service.answerUpload(job(QStringLiteral("queued")));
+        QTRY_COMPARE(m_service.statusCompletions.size(), 1);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(20, 10, Qt::red))));
+        QTRY_COMPARE(view->generatedImage()->pixelSize(), QSize(20, 10));
+        QVERIFY(view->showFeedbackView());
+        QVERIFY(!view->showOriginalImage());
+        QVERIFY(view->showsFeedbackRow());
     }
 
     // Which picture the picture area shows, and whether the save button and the feedback
