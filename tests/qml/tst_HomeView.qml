@@ -129,6 +129,13 @@ Item {
             fuzzyCompare(home.infoSheet.height, 337.6, 0.001);
             verify(home.infoSheet.card.height < 337.6);
             fuzzyCompare(home.infoSheet.card.mapToItem(home, 0, home.infoSheet.card.height).y, 844, 0.01);
+            // The data-safety texts, over a half-black dimming layer that lies below the sheet.
+            compare(findChild(sheet, "title").text, qsTrId("securing_data_title"));
+            compare(findChild(sheet, "subtitle").text, qsTrId("securing_data_description"));
+            const dimming = findChild(home, "dimmingLayer");
+            verify(Qt.colorEqual(dimming.color, Qt.rgba(0, 0, 0, 0.5)));
+            compare(dimming.z, 1);
+            compare(sheet.parent.z, 2);
         }
 
         function test_dimmingCoversTheButtonAndCloses() {
