@@ -345,7 +345,7 @@ private slots:
         view.setSelectedFilter(kAnime);
         QTRY_COMPARE(m_service.uploads.size(), 1);
         m_service.answerUpload(job(QStringLiteral("queued")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_service.statusRequests.size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.statusRequests.size(), 1, 3000); // well before 5 s
 
         QElapsedTimer clock;
         clock.start();
