@@ -24,6 +24,9 @@ public:
         // Trusted besides the system's authorities for the store lookup (the local
         // stand-in's self-signed certificate during development).
         QList<QSslCertificate> extraAuthorities;
+        // A PEM file of more of them, read when the store is first asked (not at launch:
+        // reading certificates loads the TLS backend).
+        QString extraAuthoritiesFile;
     };
 
     explicit DesktopLaunchServices(AppLifecycle& lifecycle, const Options& options);
@@ -43,11 +46,16 @@ public:
     static Options optionsFromEnvironment();
 
 private:
+    // The store lookup's client, made when the store is first asked: its network access
+    // and certificates are nothing the launch's first frame needs.
+    StoreLookupClient& storeLookup();
+
+    Options m_options;
     DesktopNotificationCenter m_notificationCenter;
     DesktopRemoteNotifications m_remoteNotifications;
     DesktopPushMessaging m_messaging;
     DesktopInstallAttribution m_installAttribution;
-    StoreLookupClient m_storeLookup;
+    std::unique_ptr<StoreLookupClient> m_storeLookup;
     StoreUpdatePrompt m_updatePrompt;
 };
 
