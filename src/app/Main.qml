@@ -13,11 +13,27 @@ Window {
     required property SplashViewState splash
     required property SystemAlerts alerts
 
+    // The platform's dialogs (below) are built the first time each is presented and kept
+    // from then on, so the launch draws the splash screen alone.
+    function build(loader, presented) {
+        if (presented)
+            loader.active = true;
+    }
+
     width: Device.launchWindowSize.width
     height: Device.launchWindowSize.height
     visible: true
     title: qsTrId("app_name")
     color: Theme.white
+    Component.onCompleted: {
+        // The share sheet is drawn here, built when it is first presented.
+        ShareSheet.hasWindow = true;
+        window.build(shareSheet, ShareSheet.isPresented);
+        window.build(linkSheet, LinkSheet.isPresented);
+        window.build(systemAlert, window.alerts.isPresented);
+        window.build(systemSettingsPage, DesktopSettings.isPresented);
+    }
+    Component.onDestruction: ShareSheet.hasWindow = false
 
     SplashView {
         id: splashView
@@ -27,35 +43,78 @@ Window {
     }
 
     // Above every screen, the editing screen's cover over the window included.
-    ShareSheetView {
+    Loader {
         id: shareSheet
 
         anchors.fill: parent
         z: 10000
+        active: false
+        source: "ShareSheetView.qml"
     }
 
     // A link nothing on this desktop could open; a system alert still goes above it.
-    LinkSheetView {
+    Loader {
+        id: linkSheet
+
         anchors.fill: parent
         z: 10000.5
+        active: false
+        source: "LinkSheetView.qml"
     }
 
-    SystemAlertView {
+    Loader {
         id: systemAlert
 
         objectName: "systemAlertView"
         anchors.fill: parent
         z: 10001
-        alerts: window.alerts
+        active: false
+        Component.onCompleted: systemAlert.setSource("SystemAlertView.qml", { alerts: window.alerts })
     }
 
     // The desktop's page of the app in the system settings, over everything else. The
     // notification prompt opens it; on a desktop the user reaches it at any time with the
-    // usual shortcut for settings, where a phone has its settings app.
-    SystemSettingsPage {
+    // usual shortcut for settings, where a phone has its settings app. It is loaded from
+    // its file, so the launch does not load the controls it is drawn with either.
+    Loader {
         id: systemSettingsPage
 
+        anchors.fill: parent
         z: 10002
+        active: false
+        source: "Components/SystemSettingsPage.qml"
+    }
+
+    Connections {
+        function onPresentationChanged() {
+            window.build(shareSheet, ShareSheet.isPresented);
+        }
+
+        target: ShareSheet
+    }
+
+    Connections {
+        function onPresentationChanged() {
+            window.build(linkSheet, LinkSheet.isPresented);
+        }
+
+        target: LinkSheet
+    }
+
+    Connections {
+        function onCurrentChanged() {
+            window.build(systemAlert, window.alerts.isPresented);
+        }
+
+        target: window.alerts
+    }
+
+    Connections {
+        function onIsPresentedChanged() {
+            window.build(systemSettingsPage, DesktopSettings.isPresented);
+        }
+
+        target: DesktopSettings
     }
 
     Shortcut {

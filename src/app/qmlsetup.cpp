@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 
 // The modules are static libraries; importing their plugins here keeps them in every
 // program that prepares the look.
@@ -42,8 +41,10 @@ void prepareLumivexLook()
     addBundledFonts();
     QGuiApplication::setFont(QFont(QStringLiteral("Inter"), 17));
     Appearance::applyLight();
-    // The Basic style draws with fixed light colours, whatever the desktop's theme.
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The Basic style draws with fixed light colours, whatever the desktop's theme. Named
+    // in the environment rather than through QQuickStyle, so the controls' libraries load
+    // when a screen first imports them, not with the program.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     if (!Localization::install())
         qCWarning(lcLook, "No string table could be loaded; texts show their keys");
 }

@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSignalSpy>
 #include <QTest>
 
 using QuickItems::tap;
@@ -297,7 +298,7 @@ private slots:
         QVERIFY2(view.isReady(), qPrintable(view.errors()));
 
         // The appearance starts the one fetch; the logo stays until it ends.
-        QCOMPARE(fetches.size(), 1);
+        QTRY_COMPARE(fetches.size(), 1);
         QVERIFY(view.find("logoView"));
         QCOMPARE(view.find("splashIcon")->scale(), 1.1);
         QTest::qWait(50);
@@ -316,6 +317,39 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!view.find("logoView"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(view.find(screen)->opacity(), 1.0, 5000);
+    }
+
+    // The splash screen appears (the first fetch, the tracking request, the launch count)
+    // with the first frame that puts the logo on screen, not while the window is built,
+    // and only once however many frames follow.
+    void splashAppearsWithItsFirstFrame()
+    {
+        QList<std::function<void(bool)>> fetches;
+        ConsoleCapture console;
+        SplashView state(waitingSplashServices(fetches, false));
+        const qint64 opens = UserDefaults::standard().integer(QStringLiteral("appOpenCount"));
+        ScreenView view("SplashView", {{"view", QVariant::fromValue<QObject*>(&state)}}, {390, 844},
+                        ScreenView::Shown::Later);
+        QVERIFY2(view.isReady(), qPrintable(view.errors()));
+        QVERIFY(view.find("logoView"));
+        QTest::qWait(100);
+        QCOMPARE(fetches.size(), 0);
+        QCOMPARE(console.lines().count("ATTStatus: authorized"), 0);
+        QCOMPARE(UserDefaults::standard().integer(QStringLiteral("appOpenCount")), opens);
+
+        QSignalSpy frames(&view.window(), &QQuickWindow::frameSwapped);
+        view.show();
+        QTRY_COMPARE(fetches.size(), 1);
+        QVERIFY(frames.count() > 0);
+        QCOMPARE(console.lines().count("ATTStatus: authorized"), 1);
+        QCOMPARE(UserDefaults::standard().integer(QStringLiteral("appOpenCount")), opens + 1);
+
+        const qsizetype framesSoFar = frames.count();
+        view.window().update();
+        QTRY_VERIFY(frames.count() > framesSoFar);
+        QTest::qWait(50);
+        QCOMPARE(fetches.size(), 1);
+        QCOMPARE(UserDefaults::standard().integer(QStringLiteral("appOpenCount")), opens + 1);
     }
 
     void maintenanceAtAReturnNeverShowsTheLogo()
