@@ -17,6 +17,9 @@
 #
 #   bench/startup_compare.sh [build-dir] [rounds]     (rounds: at least 9; default 11)
 #
+# LUMIVEX_STARTUP_APP=PATH measures another build of the app (an older one, say) in the
+# same way, against the same bare window.
+#
 # It prints a table and, for the returning user and the first launch, one line each:
 #   returning user: startup ratio vs bare Qt Quick: X; memory ratio: Y
 set -euo pipefail
@@ -78,6 +81,7 @@ printf '[defaults]\nisOnboardingComplete=true\nappOpenCount=3\n' >"$returning_te
 printf '[notifications]\nauthorizationStatus=2\n\n[tracking]\nauthorizationStatus=3\n' \
     >"$returning_template/platform.ini"
 
+app="${LUMIVEX_STARTUP_APP:-$build/src/app/lumivex}"
 probe="$build/bench/startup/libstartup_firstframe.so"
 launch="$build/bench/startup/startup_launch"
 result="$work/frame"
@@ -91,9 +95,9 @@ run() {
     bare) program="$build/bench/startup/startup_bare" ;;
     returning)
         cp -r "$work/returning-template/lumivex" "$data/"
-        program="$build/src/app/lumivex"
+        program="$app"
         ;;
-    first) program="$build/src/app/lumivex" ;;
+    first) program="$app" ;;
     esac
     XDG_DATA_HOME="$data" LD_PRELOAD="$probe" LUMIVEX_FIRST_FRAME_OUT="$result" \
         timeout 60 "$launch" "$program" >>"$work/$kind.log" 2>&1 || true

@@ -12,12 +12,21 @@ Window {
 
     required property SplashViewState splash
     required property SystemAlerts alerts
+    property bool firstFrameShown: false
 
-    // The platform's dialogs (below) are built the first time each is presented and kept
-    // from then on, so the launch draws the splash screen alone.
+    // The platform's dialogs (below) are built the first time each is presented, from the
+    // window's second frame on, and kept from then on: the first frame is the splash
+    // screen alone (a question asked at launch shows right after it).
     function build(loader, presented) {
-        if (presented)
+        if (presented && window.firstFrameShown)
             loader.active = true;
+    }
+
+    function buildPresented() {
+        window.build(shareSheet, ShareSheet.isPresented);
+        window.build(linkSheet, LinkSheet.isPresented);
+        window.build(systemAlert, window.alerts.isPresented);
+        window.build(systemSettingsPage, DesktopSettings.isPresented);
     }
 
     width: Device.launchWindowSize.width
@@ -25,14 +34,8 @@ Window {
     visible: true
     title: qsTrId("app_name")
     color: Theme.white
-    Component.onCompleted: {
-        // The share sheet is drawn here, built when it is first presented.
-        ShareSheet.hasWindow = true;
-        window.build(shareSheet, ShareSheet.isPresented);
-        window.build(linkSheet, LinkSheet.isPresented);
-        window.build(systemAlert, window.alerts.isPresented);
-        window.build(systemSettingsPage, DesktopSettings.isPresented);
-    }
+    // The share sheet is drawn here, built when it is first presented.
+    Component.onCompleted: ShareSheet.hasWindow = true
     Component.onDestruction: ShareSheet.hasWindow = false
 
     SplashView {
@@ -83,6 +86,16 @@ Window {
         z: 10002
         active: false
         source: "Components/SystemSettingsPage.qml"
+    }
+
+    Connections {
+        function onFrameSwapped() {
+            window.firstFrameShown = true;
+            window.buildPresented();
+        }
+
+        target: window
+        enabled: !window.firstFrameShown
     }
 
     Connections {
