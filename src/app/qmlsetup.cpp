@@ -21,13 +21,16 @@ Q_LOGGING_CATEGORY(lcLook, "lumivex.look")
 
 namespace {
 
-void addBundledFonts()
+// The system font's regular and semibold weights draw the splash screen (its title and
+// anything in the default font); the rest waits for addRemainingFonts().
+const char* const splashFonts[] = {":/fonts/Inter-Regular.otf", ":/fonts/Inter-SemiBold.otf"};
+const char* const remainingFonts[] = {
+    ":/fonts/Inter-Medium.otf",     ":/fonts/Inter-Bold.otf",     ":/fonts/Quicksand-Regular.ttf",
+    ":/fonts/Quicksand-Medium.ttf", ":/fonts/Quicksand-Bold.ttf", ":/fonts/MaterialIcons-Regular.ttf",
+};
+
+template <std::size_t N> void addBundledFonts(const char* const (&files)[N])
 {
-    static const char* const files[] = {
-        ":/fonts/Inter-Regular.otf",  ":/fonts/Inter-Medium.otf",          ":/fonts/Inter-SemiBold.otf",
-        ":/fonts/Inter-Bold.otf",     ":/fonts/Quicksand-Regular.ttf",     ":/fonts/Quicksand-Medium.ttf",
-        ":/fonts/Quicksand-Bold.ttf", ":/fonts/MaterialIcons-Regular.ttf",
-    };
     for (const char* file : files) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
             qCWarning(lcLook, "Could not load the bundled font %s", file);
@@ -36,9 +39,20 @@ void addBundledFonts()
 
 } // namespace
 
-void prepareLumivexLook()
+void addRemainingFonts()
 {
-    addBundledFonts();
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    addBundledFonts(remainingFonts);
+}
+
+void prepareLumivexLook(LookFonts fonts)
+{
+    addBundledFonts(splashFonts);
+    if (fonts == LookFonts::All)
+        addRemainingFonts();
     QGuiApplication::setFont(QFont(QStringLiteral("Inter"), 17));
     Appearance::applyLight();
     // The Basic style draws with fixed light colours, whatever the desktop's theme. Named
