@@ -314,7 +314,9 @@ void TestNetworkManager::answers_data()
 
     using K = NetworkError::Kind;
     const QString ok;
+    // The accepted statuses are 200 to 299, both ends included.
     QTest::newRow("201 with a record") << QJsonObject{{"status", 201}} << true << K::Transport << 0 << ok;
+    QTest::newRow("299 with a record") << QJsonObject{{"status", 299}} << true << K::Transport << 0 << ok;
     QTest::newRow("br") << QJsonObject{{"encoding", "br"}} << true << K::Transport << 0 << ok;
     QTest::newRow("gzip") << QJsonObject{{"encoding", "gzip"}} << true << K::Transport << 0 << ok;
     QTest::newRow("deflate") << QJsonObject{{"encoding", "deflate"}} << true << K::Transport << 0 << ok;
@@ -328,7 +330,7 @@ void TestNetworkManager::answers_data()
     QTest::newRow("500 with a record") << QJsonObject{{"status", 500}} << false << K::RejectedStatus << 500
                                        << "Response status code was unacceptable: 500.";
     // Statuses the HTTP stack files under its own error kinds are still answers.
-    for (const int status : {400, 401, 403, 404, 407, 418, 503})
+    for (const int status : {300, 400, 401, 403, 404, 407, 418, 503})
         QTest::addRow("%d with a record", status)
             << QJsonObject{{"status", status}} << false << K::RejectedStatus << status
             << QStringLiteral("Response status code was unacceptable: %1.").arg(status);
