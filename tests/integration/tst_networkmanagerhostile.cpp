@@ -372,9 +372,7 @@ void TestNetworkManagerHostile::hostile()
     QCOMPARE(shapes(service.requests()), serviceSaw);
     // No request byte ever reaches a key other than the pinned one.
     QCOMPARE(impostor.bytesReceived(), 0);
-    QCOMPARE(impostor.requests().size(), 0);
-    for (const HostileServer::Connection& connection : impostor.connections())
-        QVERIFY(!connection.handshakeDone);
+    QVERIFY(impostor.refusedEveryHandshake());
 }
 
 void TestNetworkManagerHostile::statusRequestCarriesOnlyItsHeaders()

@@ -18,6 +18,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -207,6 +208,14 @@ qint64 HostileServer::bytesReceived() const
     for (const Connection& connection : connections())
         total += connection.bytesReceived;
     return total;
+}
+
+bool HostileServer::refusedEveryHandshake() const
+{
+    const QList<Connection> all = connections();
+    return std::none_of(all.cbegin(), all.cend(), [](const Connection& connection) {
+        return connection.handshakeDone || connection.bytesReceived > 0 || connection.requests > 0;
+    });
 }
 
 QByteArray HostileServer::response(int status, const QList<QByteArray>& headers, const QByteArray& body)

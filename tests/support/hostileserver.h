@@ -63,6 +63,8 @@ public:
     [[nodiscard]] QList<Request> requests() const;
     [[nodiscard]] QList<Connection> connections() const;
     [[nodiscard]] qint64 bytesReceived() const; // over all connections
+    // True when no connection got past its handshake, so not one request byte arrived.
+    [[nodiscard]] bool refusedEveryHandshake() const;
 
     // An answer with the given status, extra header lines (without line ends) and body;
     // Content-Length is added unless a header line names it.
