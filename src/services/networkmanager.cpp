@@ -256,7 +256,7 @@ void NetworkManager::checkJobStatus(const QString& jobId, JobCompletion completi
 void NetworkManager::send(SessionRequest request, JobCompletion completion)
 {
     if (!m_session)
-        m_session = std::make_unique<PinnedSession>(m_config.serviceBaseUrl.host(), m_config.pinnedKeyHash);
+        m_session = std::make_unique<HttpSession>(m_config.serviceBaseUrl.host(), m_config.pinnedKeyHash);
     // The body is let go on the main thread, where it was made, once the answer is in:
     // an upload's temporary file is gone before the completion runs.
     std::shared_ptr<EncodedForm> body = request.body;

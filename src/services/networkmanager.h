@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/appconfig.h"
+#include "core/httpsession.h"
 #include "core/multipartform.h"
-#include "core/pinnedsession.h"
 #include "jobresponse.h"
 
 #include <QByteArray>
@@ -43,7 +43,7 @@ using JobResult = std::variant<JobResponse, NetworkError>;
 using JobCompletion = std::function<void(const JobResult&)>;
 
 // The client of the generation service: the upload of a picture and the job status,
-// signed, over a connection pinned to the service's key (see PinnedSession). Lives on the
+// signed, over a connection pinned to the service's key (see HttpSession). Lives on the
 // main thread; every completion runs there exactly once, on a later turn of the event
 // loop. Answers are checked and decoded on the session's worker thread.
 class NetworkManager {
@@ -118,7 +118,7 @@ private:
     void send(SessionRequest request, JobCompletion completion);
 
     AppConfig m_config;
-    std::unique_ptr<PinnedSession> m_session; // made on the first request
+    std::unique_ptr<HttpSession> m_session; // made on the first request
     // Outcomes queued for the main thread find it gone when this client was destroyed.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::chrono::milliseconds m_statusTimeout{60'000};

@@ -1,4 +1,4 @@
-#include "pinnedsession.h"
+#include "httpsession.h"
 
 #include "contentdecoding.h"
 #include "multipartform.h"
@@ -68,7 +68,7 @@ struct Transfer {
     SessionRequest request;
     std::function<void(SessionResponse)> done;
     QString pin;
-    PinnedSession::Limits limits;
+    HttpSession::Limits limits;
 
     // The hop in flight.
     CURL* easy = nullptr;
@@ -321,7 +321,7 @@ void initialiseCurlOnce()
 
 // ---- the worker ----
 
-struct PinnedSession::Worker {
+struct HttpSession::Worker {
     QString serviceHost;
     QString pin;
     Limits limits;
@@ -342,7 +342,7 @@ struct PinnedSession::Worker {
     [[nodiscard]] std::optional<SessionResponse> followRedirect(Transfer& transfer);
 };
 
-PinnedSession::PinnedSession(QString serviceHost, QString pinnedKeyHash, Limits limits)
+HttpSession::HttpSession(QString serviceHost, QString pinnedKeyHash, Limits limits)
     : d(std::make_unique<Worker>())
 {
     initialiseCurlOnce();
@@ -353,7 +353,7 @@ PinnedSession::PinnedSession(QString serviceHost, QString pinnedKeyHash, Limits 
     d->thread = std::thread([worker = d.get()] { worker->run(); });
 }
 
-PinnedSession::~PinnedSession()
+HttpSession::~HttpSession()
 {
     {
         std::lock_guard lock(d->mutex);
@@ -364,7 +364,7 @@ PinnedSession::~PinnedSession()
     curl_multi_cleanup(d->multi);
 }
 
-void PinnedSession::start(SessionRequest request, std::function<void(SessionResponse)> done)
+void HttpSession::start(SessionRequest request, std::function<void(SessionResponse)> done)
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
@@ -381,7 +381,7 @@ void PinnedSession::start(SessionRequest request, std::function<void(SessionResp
     curl_multi_wakeup(d->multi);
 }
 
-bool PinnedSession::Worker::startHop(Transfer& transfer)
+bool HttpSession::Worker::startHop(Transfer& transfer)
 {
     transfer.resetAnswer();
     transfer.headBytes = 0; // counted over the informational answers of a hop too
@@ -452,7 +452,7 @@ bool PinnedSession::Worker::startHop(Transfer& transfer)
     return curl_multi_add_handle(multi, easy) == CURLM_OK;
 }
 
-void PinnedSession::Worker::endHop(Transfer& transfer)
+void HttpSession::Worker::endHop(Transfer& transfer)
 {
     if (transfer.easy) {
         curl_multi_remove_handle(multi, transfer.easy);
@@ -465,7 +465,7 @@ void PinnedSession::Worker::endHop(Transfer& transfer)
     }
 }
 
-void PinnedSession::Worker::deliver(Transfer* transfer, SessionResponse response)
+void HttpSession::Worker::deliver(Transfer* transfer, SessionResponse response)
 {
     endHop(*transfer);
     auto it = std::find_if(active.begin(), active.end(),
@@ -478,7 +478,7 @@ void PinnedSession::Worker::deliver(Transfer* transfer, SessionResponse response
         done(std::move(response));
 }
 
-std::optional<SessionResponse> PinnedSession::Worker::followRedirect(Transfer& transfer)
+std::optional<SessionResponse> HttpSession::Worker::followRedirect(Transfer& transfer)
 {
     if (transfer.redirects >= limits.maxRedirects)
         return failure(SessionResponse::Failure::Transport, QStringLiteral("too many HTTP redirects"));
@@ -507,7 +507,7 @@ std::optional<SessionResponse> PinnedSession::Worker::followRedirect(Transfer& t
     return std::nullopt;
 }
 
-void PinnedSession::Worker::finished(Transfer* transfer, CURLcode code)
+void HttpSession::Worker::finished(Transfer* transfer, CURLcode code)
 {
     if (transfer->pinMismatch->load()) {
         deliver(transfer, failure(SessionResponse::Failure::PinMismatch,
@@ -547,7 +547,7 @@ void PinnedSession::Worker::finished(Transfer* transfer, CURLcode code)
     deliver(transfer, std::move(response));
 }
 
-void PinnedSession::Worker::run()
+void HttpSession::Worker::run()
 {
     while (true) {
         {

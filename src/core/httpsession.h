@@ -48,7 +48,7 @@ struct SessionResponse {
 //   times: 301, 302 and 303 turn a POST into a GET, 307 and 308 keep method and body.
 // - The answer's head is capped, and so is its body, before and after decoding. Answers
 //   with a status outside 200 to 299 are not read past their head.
-class PinnedSession {
+class HttpSession {
 public:
     struct Limits {
         qsizetype maxHeaderBytes = 64 * 1024;
@@ -56,14 +56,14 @@ public:
         int maxRedirects = 10;
     };
 
-    PinnedSession(QString serviceHost, QString pinnedKeyHash, Limits limits);
-    PinnedSession(QString serviceHost, QString pinnedKeyHash)
-        : PinnedSession(std::move(serviceHost), std::move(pinnedKeyHash), Limits{})
+    HttpSession(QString serviceHost, QString pinnedKeyHash, Limits limits);
+    HttpSession(QString serviceHost, QString pinnedKeyHash)
+        : HttpSession(std::move(serviceHost), std::move(pinnedKeyHash), Limits{})
     {}
     // Stops the worker; requests in flight end without their handler.
-    ~PinnedSession();
-    PinnedSession(const PinnedSession&) = delete;
-    PinnedSession& operator=(const PinnedSession&) = delete;
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
 
     // Starts `request` at once. `done` runs exactly once on the session's worker thread
     // (so it may do heavy work, but must hop to the main thread before touching its
