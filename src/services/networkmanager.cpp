@@ -61,6 +61,9 @@ NetworkManager& NetworkManager::shared()
 
 NetworkManager::NetworkManager(AppConfig config)
     : m_config(std::move(config))
+    , m_trustEvaluator{[pin = m_config.pinnedKeyHash](const ServerTrust& trust, const QString&) {
+        return matchesPinnedKey(trust, pin);
+    }}
 {}
 
 NetworkManager::~NetworkManager()
@@ -256,7 +259,8 @@ void NetworkManager::checkJobStatus(const QString& jobId, JobCompletion completi
 void NetworkManager::send(SessionRequest request, JobCompletion completion)
 {
     if (!m_session)
-        m_session = std::make_unique<HttpSession>(m_config.serviceBaseUrl.host(), m_config.pinnedKeyHash);
+        m_session = std::make_unique<HttpSession>(
+            ServerTrustPolicy::evaluated(m_config.serviceBaseUrl.host(), m_trustEvaluator));
     // The body is let go on the main thread, where it was made, once the answer is in:
     // an upload's temporary file is gone before the completion runs.
     std::shared_ptr<EncodedForm> body = request.body;
@@ -279,12 +283,14 @@ void NetworkManager::send(SessionRequest request, JobCompletion completion)
 JobResult NetworkManager::jobResult(const SessionResponse& response)
 {
     switch (response.failure) {
-    case SessionResponse::Failure::PinMismatch:
+    case SessionResponse::Failure::TrustEvaluationFailed:
         return trustFailure(QStringLiteral("Custom trust evaluation failed with error: ") +
                             pinErrorDescription);
-    case SessionResponse::Failure::UntrustedRedirect:
+    case SessionResponse::Failure::UntrustedHost:
+    case SessionResponse::Failure::CertificateRejected:
         return trustFailure(response.reason);
     case SessionResponse::Failure::Transport:
+    case SessionResponse::Failure::TooLarge:
     case SessionResponse::Failure::Content:
         return transportFailure(response.reason);
     case SessionResponse::Failure::None:
@@ -325,8 +331,7 @@ void NetworkManager::handleJobResponse(const JobResult& result, const JobComplet
     Analytics::shared().logEvent(QStringLiteral("generate_success"));
 }
 
-bool NetworkManager::matchesPinnedKey(const QSslCertificate& leaf, const QString& pinnedHash)
+bool NetworkManager::matchesPinnedKey(const ServerTrust& serverTrust, const QString& pinnedHash)
 {
-    const QString hash = TlsPin::publicKeyHash(leaf);
-    return !hash.isEmpty() && hash == pinnedHash;
+    return TlsPin::matches(serverTrust.leafCertificate(), pinnedHash);
 }

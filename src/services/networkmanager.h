@@ -9,7 +9,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -72,9 +71,12 @@ public:
     // runs, a success ("generate_success") after it.
     static void handleJobResponse(const JobResult& result, const JobCompletion& completion);
 
-    // True when the key of `leaf` hashes to `pinnedHash` (TlsPin::publicKeyHash: PKCS #1
-    // for RSA, the uncompressed X9.63 point for EC).
-    static bool matchesPinnedKey(const QSslCertificate& leaf, const QString& pinnedHash);
+    // True when the key of the server's leaf certificate hashes to `pinnedHash`
+    // (TlsPin::publicKeyHash: PKCS #1 for RSA, the uncompressed X9.63 point for EC).
+    static bool matchesPinnedKey(const ServerTrust& serverTrust, const QString& pinnedHash);
+    // The one evaluator of the session, for the service host: its closure asks
+    // matchesPinnedKey with the pinned hash, whatever the host name.
+    [[nodiscard]] const CustomPublicKeyTrustEvaluator& trustEvaluator() const { return m_trustEvaluator; }
 
     // The address of the job-status request, or nothing when the id cannot form one.
     [[nodiscard]] std::optional<QUrl> jobStatusUrl(const QString& jobId) const;
@@ -118,6 +120,7 @@ private:
     void send(SessionRequest request, JobCompletion completion);
 
     AppConfig m_config;
+    CustomPublicKeyTrustEvaluator m_trustEvaluator;
     std::unique_ptr<HttpSession> m_session; // made on the first request
     // Outcomes queued for the main thread find it gone when this client was destroyed.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

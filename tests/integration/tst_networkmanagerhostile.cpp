@@ -36,15 +36,8 @@ struct Servers {
 };
 using Setup = std::function<void(Servers&)>;
 
-HostileServer::Action answer(const QByteArray& bytes)
-{
-    return {HostileServer::Action::Kind::Answer, bytes};
-}
-
-HostileServer::Action redirect(int status, const QString& location)
-{
-    return answer(HostileServer::response(status, {"Location: " + location.toUtf8()}));
-}
+const auto answer = &HostileServer::answer;
+const auto redirect = &HostileServer::redirect;
 
 // Answers the requests in turn with `actions`; the last one repeats.
 HostileServer::Script inTurn(QList<HostileServer::Action> actions)

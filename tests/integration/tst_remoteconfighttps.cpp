@@ -155,14 +155,6 @@ void TestRemoteConfigHttps::pinHoldsAcrossRedirects()
 using ImpostorSetup = std::function<void(HostileServer& service, HostileServer& impostor)>;
 Q_DECLARE_METATYPE(ImpostorSetup)
 
-namespace {
-HostileServer::Action redirectTo(int status, const QString& location)
-{
-    return {HostileServer::Action::Kind::Answer,
-            HostileServer::response(status, {"Location: " + location.toUtf8()})};
-}
-} // namespace
-
 void TestRemoteConfigHttps::impostorReceivesNothing_data()
 {
     QTest::addColumn<bool>("direct"); // the address names the impostor itself
@@ -173,7 +165,8 @@ void TestRemoteConfigHttps::impostorReceivesNothing_data()
     for (const int status : {301, 302, 303, 307, 308}) {
         QTest::addRow("%d to the impostor", status)
             << false << ImpostorSetup([status](HostileServer& service, HostileServer& impostor) {
-                   service.answerAlways(redirectTo(status, impostor.url(QStringLiteral("/remote-config"))));
+                   service.answerAlways(
+                       HostileServer::redirect(status, impostor.url(QStringLiteral("/remote-config"))));
                })
             << 1;
     }
@@ -182,14 +175,15 @@ void TestRemoteConfigHttps::impostorReceivesNothing_data()
                auto turn = std::make_shared<std::atomic<int>>(0);
                const QString last = impostor.url(QStringLiteral("/remote-config"));
                service.setScript([turn, last, &service](const HostileServer::Request&) {
-                   return turn->fetch_add(1) == 0 ? redirectTo(302, service.url(QStringLiteral("/again")))
-                                                  : redirectTo(307, last);
+                   return turn->fetch_add(1) == 0
+                              ? HostileServer::redirect(302, service.url(QStringLiteral("/again")))
+                              : HostileServer::redirect(307, last);
                });
            })
         << 2;
     QTest::newRow("to the impostor under another host name")
         << false << ImpostorSetup([](HostileServer& service, HostileServer& impostor) {
-               service.answerAlways(redirectTo(
+               service.answerAlways(HostileServer::redirect(
                    302, QStringLiteral("https://localhost:%1/remote-config").arg(impostor.port())));
            })
         << 1;
@@ -207,7 +201,7 @@ void TestRemoteConfigHttps::impostorReceivesNothing()
     QVERIFY(service.start());
     QVERIFY(impostor.start());
     const QByteArray document = R"({"show_maintenance_mode": "true"})";
-    impostor.answerAlways({HostileServer::Action::Kind::Answer, HostileServer::response(200, {}, document)});
+    impostor.answerAlways(HostileServer::answer(HostileServer::response(200, {}, document)));
     if (setup)
         setup(service, impostor);
 

@@ -70,6 +70,12 @@ public:
     // Content-Length is added unless a header line names it.
     static QByteArray response(int status, const QList<QByteArray>& headers = {},
                                const QByteArray& body = {});
+    // The action that writes `bytes`; one that answers `status` with a Location header.
+    static Action answer(const QByteArray& bytes) { return {Action::Kind::Answer, bytes}; }
+    static Action redirect(int status, const QString& location)
+    {
+        return answer(response(status, {"Location: " + location.toUtf8()}));
+    }
 
 private:
     struct Private;
