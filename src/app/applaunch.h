@@ -9,7 +9,6 @@
 #include "platform/updateprompt.h"
 
 #include <QList>
-#include <QSslCertificate>
 
 #include <memory>
 
@@ -23,7 +22,7 @@ public:
     struct Options {
         // Trusted besides the system's authorities for the store lookup (the local
         // stand-in's self-signed certificate during development).
-        QList<QSslCertificate> extraAuthorities;
+        QList<TlsCertificate> extraAuthorities;
     };
 
     explicit DesktopLaunchServices(AppLifecycle& lifecycle, const Options& options);
