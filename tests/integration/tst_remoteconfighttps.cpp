@@ -48,9 +48,9 @@ void TestRemoteConfigHttps::pinMatchesTheRawKeyBytes()
     const QByteArray point = spki.right(65);
     QCOMPARE(point.at(0), char(0x04));
     const QString expected = QCryptographicHash::hash(point, QCryptographicHash::Sha256).toBase64();
-    QCOMPARE(TlsPin::publicKeyHash(m_server.certificate()), expected);
-    QVERIFY(TlsPin::publicKeyHash(m_otherServer.certificate()) != expected);
-    QCOMPARE(TlsPin::publicKeyHash(QSslCertificate()), QString());
+    QCOMPARE(TlsPin::publicKeyHash(m_server.certificate().toDer()), expected);
+    QVERIFY(TlsPin::publicKeyHash(m_otherServer.certificate().toDer()) != expected);
+    QCOMPARE(TlsPin::publicKeyHash(QByteArray()), QString());
 }
 
 void TestRemoteConfigHttps::pinnedServerDeliversTheDocument()
@@ -59,7 +59,7 @@ void TestRemoteConfigHttps::pinnedServerDeliversTheDocument()
     const int before = m_server.requests().size();
     RemoteConfigClient client(
         std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config"),
-                                                     TlsPin::publicKeyHash(m_server.certificate())),
+                                                     TlsPin::publicKeyHash(m_server.certificate().toDer())),
         {});
     const FetchOutcome result = fetchAndWait(client);
     QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
@@ -91,7 +91,7 @@ void TestRemoteConfigHttps::serverAnswersAreCheckedOverTls()
     QFETCH(QString, errorPart);
     RemoteConfigClient client(
         std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config"),
-                                                     TlsPin::publicKeyHash(m_server.certificate())),
+                                                     TlsPin::publicKeyHash(m_server.certificate().toDer())),
         {});
     m_server.setAnswer(200, R"({"a": "kept"})");
     QCOMPARE(fetchAndWait(client).status, RemoteConfigFetchStatus::Success);
@@ -125,7 +125,7 @@ void TestRemoteConfigHttps::wrongPinReceivesNoRequest()
     m_otherServer.setAnswer(200, R"({"a": "b"})");
     RemoteConfigClient client(
         std::make_shared<HttpsRemoteConfigTransport>(m_otherServer.url("/remote-config"),
-                                                     TlsPin::publicKeyHash(m_server.certificate())),
+                                                     TlsPin::publicKeyHash(m_server.certificate().toDer())),
         {});
     const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
@@ -143,7 +143,7 @@ void TestRemoteConfigHttps::pinHoldsAcrossRedirects()
     const int otherBefore = m_otherServer.requests().size();
     RemoteConfigClient client(
         std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config"),
-                                                     TlsPin::publicKeyHash(m_server.certificate())),
+                                                     TlsPin::publicKeyHash(m_server.certificate().toDer())),
         {});
     const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);

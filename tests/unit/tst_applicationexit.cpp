@@ -25,7 +25,8 @@ int exitAfterHttpsRequest(int argc, char** argv)
     if (!server.start())
         return 3;
     // Like the app's, the transport outlives the application object.
-    static HttpsRemoteConfigTransport transport(server.url(), TlsPin::publicKeyHash(server.certificate()));
+    static HttpsRemoteConfigTransport transport(server.url(),
+                                                TlsPin::publicKeyHash(server.certificate().toDer()));
     transport.get(
         [&app](const RemoteConfigTransport::Response& response) { app.exit(response.error ? 4 : 0); });
     return QCoreApplication::exec();
