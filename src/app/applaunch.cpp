@@ -1,14 +1,10 @@
 #include "applaunch.h"
 
+#include "logcategories.h"
+
 #include "core/appconfig.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
-
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(launchLog, "lumivex.launch")
-}
 
 DesktopLaunchServices::DesktopLaunchServices(AppLifecycle& lifecycle, const Options& options)
     : m_storeLookup(AppConfig::current().storeLookupUrl, options.extraAuthorities)
@@ -53,7 +49,7 @@ DesktopLaunchServices::Options DesktopLaunchServices::optionsFromEnvironment()
         return options;
     options.extraAuthorities = StoreLookupClient::certificatesFromFile(path);
     if (options.extraAuthorities.isEmpty())
-        qCWarning(launchLog).noquote()
+        qCWarning(lcLaunch).noquote()
             << "No certificate could be read from" << path << "(" << extraAuthoritiesVariable() << ")";
     return options;
 }

@@ -1,12 +1,13 @@
 #include "qmlsetup.h"
 
+#include "logcategories.h"
+
 #include "components/localization.h"
 #include "platform/appearance.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 
@@ -17,8 +18,6 @@ Q_IMPORT_QML_PLUGIN(Lumivex_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivex_CreationPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivex_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(LumivexPlugin)
-
-Q_LOGGING_CATEGORY(lcLook, "lumivex.look")
 
 namespace {
 

@@ -1,13 +1,9 @@
 #include "storelookup.h"
 
 #include "bundleinfo.h"
+#include "logcategories.h"
 
-#include <QLoggingCategory>
 #include <QUrlQuery>
-
-namespace {
-Q_LOGGING_CATEGORY(lookupLog, "lumivex.update")
-}
 
 StoreLookupClient::StoreLookupClient(QUrl address, QList<TlsCertificate> extraAuthorities, int timeoutMs,
                                      QObject* parent)
@@ -22,8 +18,7 @@ StoreLookupClient::~StoreLookupClient() = default;
 void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> answer)
 {
     if (m_address.scheme() != QLatin1String("https") || m_address.host().isEmpty()) {
-        qCWarning(lookupLog) << "Store lookup address is not an https address:"
-                             << m_address.toDisplayString();
+        qCWarning(lcUpdate) << "Store lookup address is not an https address:" << m_address.toDisplayString();
         QMetaObject::invokeMethod(
             this, [answer = std::move(answer)] { answer(std::nullopt); }, Qt::QueuedConnection);
         return;
@@ -52,7 +47,7 @@ void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> an
             [response, answer] {
                 const int status = response.statusCode;
                 if (response.failure != SessionResponse::Failure::None || status < 200 || status > 299) {
-                    qCInfo(lookupLog).noquote() << "Store lookup failed:" << status << response.reason;
+                    qCInfo(lcUpdate).noquote() << "Store lookup failed:" << status << response.reason;
                     answer(std::nullopt);
                     return;
                 }
