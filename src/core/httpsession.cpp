@@ -337,16 +337,23 @@ struct HttpSession::Worker {
 
     const ServerTrustPolicy trust;
     Limits limits;
+    // Replaced by the worker (under `mutex`) after it failed; other threads use it only
+    // under `mutex`, to wake the worker.
     CURLM* multi = nullptr;
     std::thread thread;
 
     std::mutex mutex;
+    std::condition_variable arrived;                // after a failure: a request came, or stopping
     std::deque<std::unique_ptr<Transfer>> incoming; // guarded by mutex
     bool stopping = false;                          // guarded by mutex
 
     std::vector<std::unique_ptr<Transfer>> active; // worker thread only
 
     void run();
+    void wake();
+    // One turn of the loop; false when libcurl's multi interface failed (`failure` says how).
+    bool turn(CURLMcode* failure);
+    void recoverFrom(CURLMcode failure);
     bool startHop(Transfer& transfer);
     void endHop(Transfer& transfer);
     void finished(Transfer* transfer, CURLcode code);
@@ -374,7 +381,7 @@ HttpSession::~HttpSession()
         std::lock_guard lock(d->mutex);
         d->stopping = true;
     }
-    curl_multi_wakeup(d->multi);
+    d->wake();
     d->thread.join();
     curl_multi_cleanup(d->multi);
 }
@@ -393,7 +400,16 @@ void HttpSession::start(SessionRequest request, std::function<void(SessionRespon
         std::lock_guard lock(d->mutex);
         d->incoming.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(d->multi);
+    d->wake();
+}
+
+void HttpSession::Worker::wake()
+{
+    std::lock_guard lock(mutex);
+    // Both ways, whichever the worker waits in: libcurl's poll, or the pause after a failure.
+    // A wake-up that fails leaves the worker to its poll's time-out.
+    (void)curl_multi_wakeup(multi);
+    arrived.notify_all();
 }
 
 bool HttpSession::Worker::startHop(Transfer& transfer)
@@ -593,14 +609,14 @@ void HttpSession::Worker::run()
 {
     while (true) {
         {
-            std::deque<std::unique_ptr<Transfer>> arrived;
+            std::deque<std::unique_ptr<Transfer>> taken;
             {
                 std::lock_guard lock(mutex);
                 if (stopping)
                     break;
-                arrived.swap(incoming);
+                taken.swap(incoming);
             }
-            for (auto& item : arrived) {
+            for (auto& item : taken) {
                 active.push_back(std::move(item));
                 Transfer* transfer = active.back().get();
                 if (auto refusal = refuseHost(transfer->url))
@@ -610,39 +626,9 @@ void HttpSession::Worker::run()
                                               QStringLiteral("The request could not be started.")));
             }
         }
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-            const CURLcode code = message->data.result;
-            if (transfer)
-                finished(transfer, code);
-        }
-        // Requests that went too long without a byte moving.
-        const Clock::time_point now = Clock::now();
-        std::vector<Transfer*> expired;
-        for (const auto& transfer : active) {
-            if (transfer->deadline() <= now)
-                expired.push_back(transfer.get());
-        }
-        for (Transfer* transfer : expired)
-            deliver(transfer, failure(SessionResponse::Failure::Transport, timedOut));
-
-        long curlWait = -1;
-        curl_multi_timeout(multi, &curlWait);
-        long wait = curlWait < 0 ? 60'000 : curlWait;
-        for (const auto& transfer : active) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline() - Clock::now())
-                    .count();
-            wait = std::min<long>(wait, std::max<long>(0, static_cast<long>(left) + 1));
-        }
-        if (wait > 0)
-            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+        CURLMcode fault = CURLM_OK;
+        if (!turn(&fault))
+            recoverFrom(fault);
     }
     // Stopping: what is still in flight ends here, without its handler.
     for (const auto& transfer : active)
@@ -650,4 +636,60 @@ void HttpSession::Worker::run()
     active.clear();
     std::lock_guard lock(mutex);
     incoming.clear();
+}
+
+bool HttpSession::Worker::turn(CURLMcode* fault)
+{
+    int running = 0;
+    if ((*fault = curl_multi_perform(multi, &running)) != CURLM_OK)
+        return false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        const CURLcode code = message->data.result;
+        if (transfer)
+            finished(transfer, code);
+    }
+    // Requests that went too long without a byte moving.
+    const Clock::time_point now = Clock::now();
+    std::vector<Transfer*> expired;
+    for (const auto& transfer : active) {
+        if (transfer->deadline() <= now)
+            expired.push_back(transfer.get());
+    }
+    for (Transfer* transfer : expired)
+        deliver(transfer, failure(SessionResponse::Failure::Transport, timedOut));
+
+    long curlWait = -1;
+    if ((*fault = curl_multi_timeout(multi, &curlWait)) != CURLM_OK)
+        return false;
+    long wait = curlWait < 0 ? 60'000 : curlWait;
+    for (const auto& transfer : active) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline() - Clock::now())
+                .count();
+        wait = std::min<long>(wait, std::max<long>(0, static_cast<long>(left) + 1));
+    }
+    if (wait > 0 &&
+        (*fault = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr)) != CURLM_OK)
+        return false;
+    return true;
+}
+
+// libcurl's multi interface failed: calling it again would fail again at once, round after
+// round. The requests under way end with the failure, the multi handle is made anew, and
+// the worker sleeps until a new request comes or the session stops.
+void HttpSession::Worker::recoverFrom(CURLMcode fault)
+{
+    const QString reason =
+        QStringLiteral("The network layer failed: %1.").arg(QString::fromUtf8(curl_multi_strerror(fault)));
+    while (!active.empty())
+        deliver(active.front().get(), failure(SessionResponse::Failure::Transport, reason));
+    std::unique_lock lock(mutex);
+    curl_multi_cleanup(multi);
+    multi = curl_multi_init();
+    arrived.wait(lock, [this] { return stopping || !incoming.empty(); });
 }

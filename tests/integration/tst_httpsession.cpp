@@ -8,10 +8,49 @@
 
 #include <QTest>
 
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 Q_DECLARE_METATYPE(SessionResponse::Failure)
+
+// Faults of libcurl's multi interface, put in by this test: the program's own
+// curl_multi_perform and curl_multi_poll stand before libcurl's for the session's calls and
+// pass each one on, unless told to fail it.
+namespace {
+std::atomic<bool> failPerform{false};
+std::atomic<bool> failPoll{false};
+std::atomic<int> multiCalls{0}; // perform and poll calls, failed or not
+
+template <typename Function> Function realCurl(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" CURLMcode curl_multi_perform(CURLM* multi, int* running)
+{
+    ++multiCalls;
+    if (failPerform)
+        return CURLM_OUT_OF_MEMORY;
+    static const auto real = realCurl<CURLMcode (*)(CURLM*, int*)>("curl_multi_perform");
+    return real(multi, running);
+}
+
+extern "C" CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra[], unsigned int count, int timeoutMs,
+                                     int* ready)
+{
+    ++multiCalls;
+    if (failPoll)
+        return CURLM_UNRECOVERABLE_POLL;
+    static const auto real =
+        realCurl<CURLMcode (*)(CURLM*, curl_waitfd*, unsigned int, int, int*)>("curl_multi_poll");
+    return real(multi, extra, count, timeoutMs, ready);
+}
 
 namespace {
 
@@ -56,6 +95,8 @@ private slots:
     void onlyTheEvaluatedHostIsReached();
     void certificateAuthorities_data();
     void certificateAuthorities();
+    void aFailingMultiInterfaceEndsTheRequests_data();
+    void aFailingMultiInterfaceEndsTheRequests();
 };
 
 void TestHttpSession::handshakeAsksTheHostsEvaluator_data()
@@ -164,6 +205,61 @@ void TestHttpSession::certificateAuthorities()
         QCOMPARE(server.bytesReceived(), 0);
         QVERIFY(server.requests().isEmpty());
     }
+}
+
+void TestHttpSession::aFailingMultiInterfaceEndsTheRequests_data()
+{
+    QTest::addColumn<bool>("poll"); // else perform
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("poll") << true << "The network layer failed: Unrecoverable error in select/poll.";
+    QTest::newRow("perform") << false << "The network layer failed: Out of memory.";
+}
+
+// A multi interface that fails ends the requests under way with the failure, and the worker
+// waits for the next request instead of calling it again and again; that request finds a
+// fresh multi handle.
+void TestHttpSession::aFailingMultiInterfaceEndsTheRequests()
+{
+    QFETCH(bool, poll);
+    QFETCH(QString, reason);
+    HostileServer server;
+    QVERIFY(server.start());
+    server.answerAlways({HostileServer::Action::Kind::Stall, {}});
+    HttpSession session(ServerTrustPolicy::evaluated(
+        QStringLiteral("127.0.0.1"),
+        CustomPublicKeyTrustEvaluator{[](const ServerTrust&, const QString&) { return true; }}));
+    // The request is under way (the server holds it) when the interface starts failing.
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<SessionResponse> outcome;
+    SessionRequest request;
+    request.method = "GET";
+    request.url = QUrl(server.url(QStringLiteral("/doc")));
+    session.start(request, [&](SessionResponse response) {
+        std::lock_guard lock(mutex);
+        outcome = std::move(response);
+        ended.notify_one();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 30'000);
+    (poll ? failPoll : failPerform) = true;
+    {
+        std::unique_lock lock(mutex);
+        QVERIFY(ended.wait_for(lock, std::chrono::seconds(30), [&] { return outcome.has_value(); }));
+    }
+    QCOMPARE(outcome->failure, SessionResponse::Failure::Transport);
+    QCOMPARE(outcome->reason, reason);
+
+    // Idle after the failure: not a call more while nothing is asked.
+    const int callsAfterFailure = multiCalls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QCOMPARE(multiCalls.load(), callsAfterFailure);
+
+    failPoll = false;
+    failPerform = false;
+    server.answerAlways(answer(HostileServer::response(200, {}, document)));
+    const SessionResponse next = get(session, server.url(QStringLiteral("/doc")));
+    QCOMPARE(next.failure, SessionResponse::Failure::None);
+    QCOMPARE(next.body, document);
 }
 
 QTEST_GUILESS_MAIN(TestHttpSession)
