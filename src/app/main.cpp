@@ -87,5 +87,5 @@ int main(int argc, char* argv[])
     LumivexApp lumivex(AppLifecycle::shared());
     if (!lumivex.show())
         return 1;
-    return QGuiApplication::exec();
+    return lumivex.exec();
 }

@@ -320,6 +320,8 @@ QString describe(CURLcode code)
     }
 }
 
+std::atomic<int> workersRunning{0};
+
 void initialiseCurlOnce()
 {
     static std::once_flag once;
@@ -605,8 +607,14 @@ void HttpSession::Worker::finished(Transfer* transfer, CURLcode code)
     deliver(transfer, std::move(response));
 }
 
+int HttpSession::runningWorkers()
+{
+    return workersRunning.load();
+}
+
 void HttpSession::Worker::run()
 {
+    ++workersRunning;
     while (true) {
         {
             std::deque<std::unique_ptr<Transfer>> taken;
@@ -634,8 +642,11 @@ void HttpSession::Worker::run()
     for (const auto& transfer : active)
         endHop(*transfer);
     active.clear();
-    std::lock_guard lock(mutex);
-    incoming.clear();
+    {
+        std::lock_guard lock(mutex);
+        incoming.clear();
+    }
+    --workersRunning;
 }
 
 bool HttpSession::Worker::turn(CURLMcode* fault)

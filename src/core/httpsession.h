@@ -75,6 +75,9 @@ public:
     // state), unless the session is destroyed first. Callable from any thread.
     void start(SessionRequest request, std::function<void(SessionResponse)> done);
 
+    // How many sessions' workers run in this process now (for tests of the app's end).
+    static int runningWorkers();
+
 private:
     struct Worker;
     std::unique_ptr<Worker> d;

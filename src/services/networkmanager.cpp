@@ -51,12 +51,35 @@ const QByteArray segmentCharacters = QByteArrayLiteral("!$&'()*+,;=:@");
 
 } // namespace
 
+namespace {
+
+NetworkManager* installedClient = nullptr; // main thread only
+
+std::unique_ptr<NetworkManager>& fallbackClient()
+{
+    static std::unique_ptr<NetworkManager> client;
+    return client;
+}
+
+} // namespace
+
 NetworkManager& NetworkManager::shared()
 {
-    // Kept for the life of the process and never destroyed, so that no request is cut
-    // off by the order in which statics go at exit.
-    static NetworkManager* instance = new NetworkManager(AppConfig::current());
-    return *instance;
+    if (installedClient)
+        return *installedClient;
+    std::unique_ptr<NetworkManager>& fallback = fallbackClient();
+    if (!fallback) {
+        fallback = std::make_unique<NetworkManager>(AppConfig::current());
+        // Ended while the application object still exists: its worker hands answers to
+        // the main queue.
+        qAddPostRoutine([] { fallbackClient().reset(); });
+    }
+    return *fallback;
+}
+
+void NetworkManager::setShared(NetworkManager* client)
+{
+    installedClient = client;
 }
 
 NetworkManager::NetworkManager(AppConfig config)
@@ -68,7 +91,10 @@ NetworkManager::NetworkManager(AppConfig config)
 
 NetworkManager::~NetworkManager()
 {
+    if (installedClient == this)
+        installedClient = nullptr;
     *m_alive = false;
+    m_session.reset(); // cancels what is under way and joins the worker
 }
 
 QUrl NetworkManager::generateUrl() const

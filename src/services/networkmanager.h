@@ -47,12 +47,17 @@ using JobCompletion = std::function<void(const JobResult&)>;
 // loop. Answers are checked and decoded on the session's worker thread.
 class NetworkManager {
 public:
-    // The shared instance, built from AppConfig::current() on first use and kept for the
-    // life of the process. First use must be on the main thread.
+    // The shared instance: the application's own client while one is installed (the app
+    // makes it at launch and ends it at quit, before the application object), else one
+    // built from AppConfig::current() on first use and ended with the QCoreApplication (in
+    // programs without the app). Main thread only.
     static NetworkManager& shared();
+    // Makes `client` the shared instance until it is destroyed or another is installed.
+    static void setShared(NetworkManager* client);
 
     // A client for the given service address, pin and signing key (tests use their own).
-    // Requests still in flight when it is destroyed end without their completion.
+    // Requests still in flight when it is destroyed are cancelled: they end without their
+    // completion, and the session's worker is stopped and joined before this returns.
     explicit NetworkManager(AppConfig config);
     ~NetworkManager();
     NetworkManager(const NetworkManager&) = delete;
