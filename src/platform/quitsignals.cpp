@@ -49,8 +49,13 @@ QuitSignals::QuitSignals(std::function<void()> quit)
     // After the first request the signal's usual action is back: a second one ends the
     // process even when the quit hangs.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int i = 0; i < quitSignalCount; ++i)
-        ::sigaction(quitSignals[i], &action, &previous[i]);
+    for (int i = 0; i < quitSignalCount; ++i) {
+        ::sigaction(quitSignals[i], nullptr, &previous[i]);
+        // A signal the app was started to ignore stays ignored: nohup's SIGHUP, or SIGINT
+        // for a job a shell started in the background.
+        if (previous[i].sa_handler != SIG_IGN)
+            ::sigaction(quitSignals[i], &action, nullptr);
+    }
 }
 
 QuitSignals::~QuitSignals()

@@ -9,7 +9,8 @@
 // of the app's own: the first one runs `quit` on the main thread, from the event loop, so
 // the app ends the way closing its window ends it, with its usual exit status. A second
 // request ends the process at once, as it would without this object (for a quit that
-// hangs). One object at a time; made and destroyed on the main thread.
+// hangs). A signal the process was started to ignore (nohup) stays ignored. One object at a
+// time; made and destroyed on the main thread.
 class QuitSignals {
 public:
     explicit QuitSignals(std::function<void()> quit);

@@ -70,6 +70,73 @@ int runApp(int argc, char** argv)
 
 } // namespace
 
+// The app as a process of its own, with folders of its own, against the stand-in.
+class AppProcess {
+public:
+    // Starts the app and waits until its `request` has reached the stand-in (which logs it
+    // under `endpoint`) and the app has said where its analytics go. `beforeExec` runs in
+    // the new process before the app's program does. Says why when it fails.
+    QString start(const DevService& service, const QString& request, const QString& endpoint,
+                  const std::function<void()>& beforeExec = {});
+    bool signal(int number) { return ::kill(static_cast<pid_t>(m_process.processId()), number) == 0; }
+    [[nodiscard]] QProcess& process() { return m_process; }
+    [[nodiscard]] QString analyticsPath() const
+    {
+        return m_output.section(QStringLiteral("analytics="), 1).section(QLatin1Char('\n'), 0, 0);
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QString m_output;
+};
+
+QString AppProcess::start(const DevService& service, const QString& request, const QString& endpoint,
+                          const std::function<void()>& beforeExec)
+{
+    const int requestsBefore = static_cast<int>(service.requests().size());
+    if (!m_home.isValid() || !QDir(m_home.path()).mkdir(QStringLiteral("runtime")) ||
+        !QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return QStringLiteral("no home folder for the app");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    for (const char* name : {"DATA", "CONFIG", "CACHE", "RUNTIME"}) {
+        const QString kind = QString::fromLatin1(name);
+        environment.insert(
+            QStringLiteral("XDG_%1_%2").arg(kind, kind == QLatin1String("RUNTIME") ? "DIR" : "HOME"),
+            m_home.filePath(kind.toLower()));
+    }
+    // As ./run trusts the stand-in for the store lookup.
+    environment.insert(QString::fromLatin1(DesktopLaunchServices::extraAuthoritiesVariable()),
+                       service.stateFolder() + QStringLiteral("/rsa-cert.pem"));
+    m_process.setProcessEnvironment(environment);
+    if (beforeExec)
+        m_process.setChildProcessModifier(beforeExec);
+    m_process.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(appMode), request, QString::number(service.port()), service.pin()});
+    if (!m_process.waitForStarted())
+        return m_process.errorString();
+
+    const auto underWay = [&] {
+        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        if (!m_output.contains(QLatin1Char('\n')))
+            return false;
+        const QList<QJsonObject> requests = service.requests();
+        for (qsizetype i = requestsBefore; i < requests.size(); ++i) {
+            if (requests[i].value(QStringLiteral("endpoint")).toString() == endpoint)
+                return true;
+        }
+        return false;
+    };
+    if (!QTest::qWaitFor(underWay, 60'000))
+        return QStringLiteral("the request never got under way: ") +
+               QString::fromUtf8(m_process.readAllStandardError());
+    // What the launch said is its own business; what follows is the test's.
+    m_process.readAllStandardError();
+    return {};
+}
+
 class TestAppQuit : public QObject {
     Q_OBJECT
 
@@ -77,10 +144,14 @@ private slots:
     void initTestCase();
     void quitsMidRequest_data();
     void quitsMidRequest();
+    void aSignalIgnoredAtStartStaysIgnored();
 
 private:
     DevService m_service;
 };
+
+// Longer than any quit may take: the stand-in holds its answers back this long.
+constexpr int heldBackMs = 30'000;
 
 void TestAppQuit::initTestCase()
 {
@@ -109,68 +180,43 @@ void TestAppQuit::quitsMidRequest()
     QFETCH(QString, request);
     QFETCH(QString, endpoint);
     QFETCH(int, signal);
-    // Far longer than any quit may take.
-    constexpr int heldBackMs = 30'000;
     m_service.setSwitches(QJsonObject{{endpoint, QJsonObject{{"delay_ms", heldBackMs}}}});
-    const int requestsBefore = static_cast<int>(m_service.requests().size());
-
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("runtime")));
-    QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    // As ./run trusts the stand-in for the store lookup.
-    environment.insert(QString::fromLatin1(DesktopLaunchServices::extraAuthoritiesVariable()),
-                       m_service.stateFolder() + QStringLiteral("/rsa-cert.pem"));
-    QProcess app;
-    app.setProcessEnvironment(environment);
-    app.start(QCoreApplication::applicationFilePath(),
-              {QString::fromLatin1(appMode), request, QString::number(m_service.port()), m_service.pin()});
-    QVERIFY(app.waitForStarted());
-
-    // The request has reached the stand-in, which holds its answer back, and the app has
-    // said where its analytics go.
-    QString output;
-    const auto underWay = [&] {
-        output += QString::fromUtf8(app.readAllStandardOutput());
-        if (!output.contains(QLatin1Char('\n')))
-            return false;
-        const QList<QJsonObject> requests = m_service.requests();
-        for (qsizetype i = requestsBefore; i < requests.size(); ++i) {
-            if (requests[i].value(QStringLiteral("endpoint")).toString() == endpoint)
-                return true;
-        }
-        return false;
-    };
-    QVERIFY2(QTest::qWaitFor(underWay, 60'000), qPrintable(app.readAllStandardError()));
-
-    // What the launch said is its own business; the quit must say nothing.
-    app.readAllStandardError();
+    AppProcess app;
+    const QString failure = app.start(m_service, request, endpoint);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     QElapsedTimer quitting;
     quitting.start();
-    QCOMPARE(::kill(static_cast<pid_t>(app.processId()), signal), 0);
-    QVERIFY(app.waitForFinished(heldBackMs / 2));
+    QVERIFY(app.signal(signal));
+    QVERIFY(app.process().waitForFinished(heldBackMs / 2));
     qInfo("quit in %lld ms", quitting.elapsed());
 
-    const QString errors = QString::fromUtf8(app.readAllStandardError());
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(app.exitCode() == 0, qPrintable(errors));
+    const QString errors = QString::fromUtf8(app.process().readAllStandardError());
+    QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(app.process().exitCode() == 0, qPrintable(errors));
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
-
-    const QString analyticsPath =
-        output.section(QStringLiteral("analytics="), 1).section(QLatin1Char('\n'), 0, 0);
-    QFile analytics(analyticsPath);
-    QVERIFY2(analytics.open(QIODevice::ReadOnly), qPrintable(output));
+    QFile analytics(app.analyticsPath());
+    QVERIFY2(analytics.open(QIODevice::ReadOnly), qPrintable(app.analyticsPath()));
     const QByteArray events = analytics.readAll();
     QVERIFY(events.endsWith('\n'));
     QVERIFY(events.contains("\"quit_probe\""));
+}
+
+// Started with SIGHUP ignored (nohup), the app outlives a closed terminal.
+void TestAppQuit::aSignalIgnoredAtStartStaysIgnored()
+{
+    m_service.setSwitches({});
+    AppProcess app;
+    const QString failure = app.start(m_service, QStringLiteral("poll"), QStringLiteral("job_status"),
+                                      [] { ::signal(SIGHUP, SIG_IGN); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(app.signal(SIGHUP));
+    // A quit would take a fraction of this.
+    QVERIFY(!app.process().waitForFinished(3000));
+    QVERIFY(app.signal(SIGTERM));
+    QVERIFY(app.process().waitForFinished(heldBackMs / 2));
+    QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process().exitCode(), 0);
 }
 
 int main(int argc, char** argv)
