@@ -8,9 +8,10 @@
 
 #include <cstdio>
 
-// The app's last moments: the remote configuration's network manager keeps its HTTPS
-// connections cached on a thread of its own. Each case is a process of its own, since what
-// goes wrong happens after the application object.
+// The app's last moments: the remote configuration's client lives in a static and its HTTP
+// session on a worker thread of its own, which must end while the application object still
+// exists. Each case is a process of its own, since what goes wrong happens after the
+// application object.
 
 namespace {
 
