@@ -1,3 +1,4 @@
+#include "core/httpsession.h"
 #include "core/tlspin.h"
 #include "platform/remoteconfigclient.h"
 #include "support/testhttpsserver.h"
@@ -30,7 +31,9 @@ int exitAfterHttpsRequest(int argc, char** argv)
                                                 TlsPin::publicKeyHash(server.certificate().toDer()));
     transport.get(
         [&app](const RemoteConfigTransport::Response& response) { app.exit(response.error ? 4 : 0); });
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    // Its session's worker has ended with the event loop, while the application object exists.
+    return HttpSession::runningWorkers() == 0 ? status : 5;
 }
 
 } // namespace
