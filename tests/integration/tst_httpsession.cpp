@@ -6,6 +6,7 @@
 #include "core/tlspin.h"
 #include "support/hostileserver.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <curl/curl.h>
@@ -242,12 +243,27 @@ void TestHttpSession::aFailingMultiInterfaceEndsTheRequests()
     });
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 30'000);
     (poll ? failPoll : failPerform) = true;
+    const auto healed = qScopeGuard([] {
+        failPoll = false;
+        failPerform = false;
+    });
+    // A second request wakes the worker from the poll it waits in; the next call fails, and
+    // both requests end with the failure.
+    std::optional<SessionResponse> second;
+    session.start(request, [&](SessionResponse response) {
+        std::lock_guard lock(mutex);
+        second = std::move(response);
+        ended.notify_one();
+    });
     {
         std::unique_lock lock(mutex);
-        QVERIFY(ended.wait_for(lock, std::chrono::seconds(30), [&] { return outcome.has_value(); }));
+        QVERIFY(ended.wait_for(lock, std::chrono::seconds(30),
+                               [&] { return outcome.has_value() && second.has_value(); }));
     }
-    QCOMPARE(outcome->failure, SessionResponse::Failure::Transport);
-    QCOMPARE(outcome->reason, reason);
+    for (const SessionResponse& response : {*outcome, *second}) {
+        QCOMPARE(response.failure, SessionResponse::Failure::Transport);
+        QCOMPARE(response.reason, reason);
+    }
 
     // Idle after the failure: not a call more while nothing is asked.
     const int callsAfterFailure = multiCalls;

@@ -28,6 +28,10 @@ public:
         tls.setPrivateKey(key);
         tls.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_server.setSslConfiguration(tls);
+        // Qt's default of 5 s can pass on a loaded machine (the sanitizer suite) after the
+        // client has finished its side of a TLS 1.3 handshake and sent its request: the
+        // server would then drop a connection the client already uses.
+        m_server.setHandshakeTimeout(60'000);
         connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection())
                 serve(socket);
