@@ -1,14 +1,10 @@
 #include "applaunch.h"
 
+#include "logcategories.h"
+
 #include "core/appconfig.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
-
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(launchLog, "lumivex.launch")
-}
 
 DesktopLaunchServices::DesktopLaunchServices(AppLifecycle& lifecycle, const Options& options)
     : m_options(options)
@@ -36,12 +32,12 @@ DesktopLaunchServices::~DesktopLaunchServices()
 StoreLookupClient& DesktopLaunchServices::storeLookup()
 {
     if (!m_storeLookup) {
-        QList<QSslCertificate> authorities = m_options.extraAuthorities;
+        QList<TlsCertificate> authorities = m_options.extraAuthorities;
         if (!m_options.extraAuthoritiesFile.isEmpty()) {
-            const QList<QSslCertificate> fromFile =
+            const QList<TlsCertificate> fromFile =
                 StoreLookupClient::certificatesFromFile(m_options.extraAuthoritiesFile);
             if (fromFile.isEmpty())
-                qCWarning(launchLog).noquote()
+                qCWarning(lcLaunch).noquote()
                     << "No certificate could be read from" << m_options.extraAuthoritiesFile << "("
                     << extraAuthoritiesVariable() << ")";
             authorities += fromFile;

@@ -9,7 +9,6 @@
 #include "platform/updateprompt.h"
 
 #include <QList>
-#include <QSslCertificate>
 
 #include <memory>
 
@@ -23,9 +22,9 @@ public:
     struct Options {
         // Trusted besides the system's authorities for the store lookup (the local
         // stand-in's self-signed certificate during development).
-        QList<QSslCertificate> extraAuthorities;
-        // A PEM file of more of them, read when the store is first asked (not at launch:
-        // reading certificates loads the TLS backend).
+        QList<TlsCertificate> extraAuthorities;
+        // A PEM file of more of them, read when the store is first asked: nothing the
+        // launch's first frame needs.
         QString extraAuthoritiesFile;
     };
 

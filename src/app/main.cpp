@@ -93,5 +93,5 @@ int main(int argc, char* argv[])
     QObject::connect(
         lumivex.window(), &QQuickWindow::frameSwapped, qApp, [] { addRemainingFonts(); },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-    return QGuiApplication::exec();
+    return lumivex.exec();
 }

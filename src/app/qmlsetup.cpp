@@ -1,12 +1,13 @@
 #include "qmlsetup.h"
 
+#include "logcategories.h"
+
 #include "components/localization.h"
 #include "platform/appearance.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlExtensionPlugin>
 
 // The modules are static libraries; importing their plugins here keeps them in every
@@ -16,8 +17,6 @@ Q_IMPORT_QML_PLUGIN(Lumivex_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivex_CreationPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivex_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(LumivexPlugin)
-
-Q_LOGGING_CATEGORY(lcLook, "lumivex.look")
 
 namespace {
 

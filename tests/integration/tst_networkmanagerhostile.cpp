@@ -38,15 +38,8 @@ struct Servers {
 };
 using Setup = std::function<void(Servers&)>;
 
-HostileServer::Action answer(const QByteArray& bytes)
-{
-    return {HostileServer::Action::Kind::Answer, bytes};
-}
-
-HostileServer::Action redirect(int status, const QString& location)
-{
-    return answer(HostileServer::response(status, {"Location: " + location.toUtf8()}));
-}
+const auto answer = &HostileServer::answer;
+const auto redirect = &HostileServer::redirect;
 
 // Answers the requests in turn with `actions`; the last one repeats.
 HostileServer::Script inTurn(QList<HostileServer::Action> actions)
@@ -378,9 +371,7 @@ void TestNetworkManagerHostile::hostile()
     QCOMPARE(shapes(service.requests()), serviceSaw);
     // No request byte ever reaches a key other than the pinned one.
     QCOMPARE(impostor.bytesReceived(), 0);
-    QCOMPARE(impostor.requests().size(), 0);
-    for (const HostileServer::Connection& connection : impostor.connections())
-        QVERIFY(!connection.handshakeDone);
+    QVERIFY(impostor.refusedEveryHandshake());
 }
 
 void TestNetworkManagerHostile::statusRequestCarriesOnlyItsHeaders()
