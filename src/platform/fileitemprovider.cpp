@@ -1,11 +1,10 @@
 #include "photopicker.h"
 
+#include "logcategories.h"
+
 #include "core/picturefile.h"
 
-#include <QLoggingCategory>
 #include <QThreadPool>
-
-Q_LOGGING_CATEGORY(lcPicker, "lumivex.picker")
 
 FileItemProvider::FileItemProvider(QString path, ImageDecoder::Reduction reduction)
     : m_path(std::move(path))
