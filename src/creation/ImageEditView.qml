@@ -259,8 +259,9 @@ Item {
         }
     }
 
-    // The toast comes with its flag, at once, and goes as a whole: when the flag goes
-    // false it fades out with the default animation and is then taken down.
+    // The toast comes with its flag, at once, and hides itself after its delay; it goes as
+    // a whole: when the flag goes false it fades out with the default animation and is
+    // then taken down.
     Layer {
         id: toastLayer
 
@@ -274,6 +275,7 @@ Item {
             anchors.fill: parent
             isVisible: true
             message: "thumbs_up_message"
+            onDismissed: root.view.hideThumbsUpToast()
         }
 
         states: State {

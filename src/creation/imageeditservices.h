@@ -41,8 +41,6 @@ struct ImageEditServices {
     PushNotificationPopupServices notificationPopup;
     // Delay before the next status request after an answer that is not final.
     double repollDelaySeconds = 5.0;
-    // From the thanks toast coming up to its hiding.
-    double toastHideDelaySeconds = 4.0;
 
     static ImageEditServices live();
     // Sends uploads and status requests through `network`, which must outlive the screen.

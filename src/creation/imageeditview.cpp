@@ -248,14 +248,6 @@ void ImageEditView::setShowThumbsUpToast(bool value)
         return;
     m_showThumbsUpToast = value;
     emit showThumbsUpToastChanged();
-    if (!value)
-        return;
-    // Each showing hides the toast after the delay. Nothing cancels it: a hiding still
-    // pending from an earlier showing ends a new one early.
-    MainQueue::asyncAfter(m_services.toastHideDelaySeconds, [self = QPointer<ImageEditView>(this)] {
-        if (self)
-            self->setShowThumbsUpToast(false);
-    });
 }
 
 void ImageEditView::dismissAlert()
@@ -266,6 +258,11 @@ void ImageEditView::dismissAlert()
 void ImageEditView::dismissCreationIssueAlert()
 {
     setShouldShowCreationIssueView(false);
+}
+
+void ImageEditView::hideThumbsUpToast()
+{
+    setShowThumbsUpToast(false);
 }
 
 void ImageEditView::setGeneratedImage(const std::optional<Image>& image)

@@ -101,8 +101,7 @@ public:
     [[nodiscard]] CustomRatingView* ratingView() const { return m_ratingView; }
     [[nodiscard]] PushNotificationPopup* notificationPopup() const { return m_notificationPopup; }
 
-    // The overlay flags. Showing the rating card or the prompt makes a new state for it;
-    // showing the thanks toast schedules its hiding, which nothing cancels.
+    // The overlay flags. Showing the rating card or the prompt makes a new state for it.
     void setShowAlert(bool value);
     void setShowingRatingView(bool value);
     void setShouldShowCreationIssueView(bool value);
@@ -112,6 +111,8 @@ public:
     // The alert cards' dismiss actions; the texts stay.
     Q_INVOKABLE void dismissAlert();
     Q_INVOKABLE void dismissCreationIssueAlert();
+    // The thanks toast hides itself through this, some seconds after it came.
+    Q_INVOKABLE void hideThumbsUpToast();
 
     // The style strip's selection. A change to a style starts a generation with it;
     // choosing the style already selected changes nothing and starts nothing.

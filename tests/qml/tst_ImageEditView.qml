@@ -154,6 +154,21 @@ Item {
                 compare(s.y, restingY);
         }
 
+        // Liked, the result brings the thanks toast, which hides itself 4 seconds later:
+        // its flag goes false with no further tap, and the toast is taken down.
+        function test_theThanksToastHidesItselfAfterFourSeconds() {
+            produceResult();
+            mouseClick(child("thumbsUpButton"));
+            const shown = Date.now();
+            verify(harness.view.showThumbsUpToast);
+            const layer = layerNamed("toastLayer");
+            verify(layer.active);
+            tryCompare(harness.view, "showThumbsUpToast", false, 10000);
+            const hidden = Date.now() - shown;
+            verify(hidden >= 3900, "hidden after " + hidden + " ms");
+            tryCompare(layer, "active", false, 2000);
+        }
+
         // The toast sits at the very bottom of the screen, across it less its margins.
         function test_theToastSitsAtTheBottom() {
             harness.raiseThumbsUpToast();

@@ -679,33 +679,6 @@ private slots:
         QTRY_VERIFY(!prompt);
     }
 
-    void theToastHidesAfterTheDelay()
-    {
-        ImageEditServices s = services();
-        s.toastHideDelaySeconds = 0.2;
-        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
-        view.setShowThumbsUpToast(true);
-        QTest::qWait(50);
-        QVERIFY(view.showThumbsUpToast());
-        QTRY_VERIFY_WITH_TIMEOUT(!view.showThumbsUpToast(), 5000);
-        QCOMPARE(ImageEditServices().toastHideDelaySeconds, 4.0);
-    }
-
-    // Each showing schedules its own hiding and none is cancelled, so a hiding still
-    // pending from an earlier showing ends a new toast early.
-    void anEarlierHidingEndsANewToastEarly()
-    {
-        ImageEditServices s = services();
-        s.toastHideDelaySeconds = 2.0;
-        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
-        view.setShowThumbsUpToast(true);
-        view.setShowThumbsUpToast(false);
-        QTest::qWait(1000);
-        view.setShowThumbsUpToast(true);
-        // The first hiding comes about a second from now, the second's own two seconds.
-        QTRY_VERIFY_WITH_TIMEOUT(!view.showThumbsUpToast(), 1800);
-    }
-
     void saveOutcomes_data()
     {
         QTest::addColumn<int>("status");
