@@ -80,9 +80,17 @@ private:
         }
     }
 
+    // Every item draws a symbol the app has: none asks for one it lacks, nor for one
+    // without a name.
+    static void failOnMissingSymbols()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("No glyph for the system symbol")));
+    }
+
 private slots:
     void initTestCase()
     {
+        failOnMissingSymbols();
         DevService::Options service;
         service.pendingPolls = 0; // the first status answer completes the job
         m_run = std::make_unique<AppRun>();
@@ -92,6 +100,8 @@ private slots:
                  qPrintable(error));
         QCOMPARE(window()->size(), Device::current().launchWindowSize());
     }
+
+    void init() { failOnMissingSymbols(); }
 
     void cleanupTestCase() { m_run.reset(); }
 
