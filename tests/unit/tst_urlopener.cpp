@@ -3,6 +3,7 @@
 
 #include "platform/linksheet.h"
 #include "platform/urlopener.h"
+#include "support/testsupport.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -49,6 +50,7 @@ private:
 private slots:
     void initTestCase()
     {
+        TestConfig::install();
         QVERIFY(m_bin.isValid());
         m_path = qgetenv("PATH");
         // Qt's own search would also try these.
@@ -113,6 +115,42 @@ private slots:
                  QStringLiteral("mailto:support@example.com?subject=AI%20Lumivex%20-%20Support%20Request"));
         LinkSheet::shared().dismiss();
         QVERIFY(!LinkSheet::shared().isPresented());
+    }
+
+    // A desktop has no store app: a link into it opens the store's web page for the same
+    // listing, and that page's address is the one shown when nothing opens it either.
+    // Every other link is handed over as it is.
+    void storeAppLinksOpenTheStoresWebPage_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("the settings' write-review link")
+            << "itms-apps://itunes.example.com/app/id1000000001?mt=8&action=write-review"
+            << "https://apps.example.com/us/app/id1000000001?mt=8&action=write-review";
+        QTest::newRow("the rating card's write-review link")
+            << "itms-apps://itunes.example.com/app/id1000000002?mt=8&action=write-review"
+            << "https://apps.example.com/us/app/id1000000002?mt=8&action=write-review";
+        QTest::newRow("scheme in capitals, no query") << "ITMS-APPS://itunes.example.com/app/id7"
+                                                      << "https://apps.example.com/us/app/id7";
+        QTest::newRow("the secure scheme, another store host")
+            << "itms-appss://store.example.net/app/id7?action=write-review"
+            << "https://apps.example.com/us/app/id7?action=write-review";
+        QTest::newRow("a store web page stays") << "https://apps.example.com/us/app/id1000000001"
+                                                << "https://apps.example.com/us/app/id1000000001";
+        QTest::newRow("a mail link stays") << "mailto:support@example.com?subject=A%20B"
+                                           << "mailto:support@example.com?subject=A%20B";
+    }
+    void storeAppLinksOpenTheStoresWebPage()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        QList<QUrl> asked;
+        DesktopUrlOpener opener(answering(false, false, &asked));
+        opener.open(QUrl(link, QUrl::StrictMode));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().toString(QUrl::FullyEncoded), opened);
+        QVERIFY(LinkSheet::shared().isPresented());
+        QCOMPARE(LinkSheet::shared().address(), opened);
     }
 
     // xdg-open says by its exit status whether it found a program for the link; one that
