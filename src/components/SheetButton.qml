@@ -31,7 +31,7 @@ Rectangle {
             SystemSymbol {
                 required property string modelData
 
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 width: 18
                 height: 18
                 name: modelData
