@@ -92,6 +92,10 @@ Item {
         target: LinkSheet
     }
 
+    EscapeAction {
+        onTriggered: LinkSheet.dismiss()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.2)

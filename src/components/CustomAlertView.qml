@@ -4,8 +4,8 @@ import Lumivex.Components
 
 // The modal message: a white card with a title, a message and an "ok" button over a
 // dimmed backdrop that covers the space its presenter gives it. It keeps no visibility
-// state: a tap on the backdrop or on "ok" emits `dismissed` once, and the presenter's
-// state closes it (`onDismissed: root.view.dismissAlert()`).
+// state: a tap on the backdrop or on "ok", or the Escape key, emits `dismissed` once, and
+// the presenter's state closes it (`onDismissed: root.view.dismissAlert()`).
 Item {
     id: root
 
@@ -25,6 +25,11 @@ Item {
     signal dismissed()
 
     anchors.fill: parent
+
+    // Escape does what a tap on the backdrop does.
+    EscapeAction {
+        onTriggered: root.dismissed()
+    }
 
     Rectangle {
         id: backdrop

@@ -51,6 +51,11 @@ Item {
         id: offsetSpring
     }
 
+    // Escape closes the sheet as its button does.
+    EscapeAction {
+        onTriggered: root.dismiss()
+    }
+
     Rectangle {
         id: card
 

@@ -314,11 +314,14 @@ Item {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.5)
 
-            // The overlay covers the column: nothing under it can be reached.
+            // The overlay covers the column: nothing under it can be reached, with the
+            // Escape key neither.
             MouseArea {
                 anchors.fill: parent
                 hoverEnabled: true
             }
+
+            EscapeAction {}
 
             Column {
                 anchors.centerIn: parent

@@ -181,6 +181,18 @@ private slots:
         shoot("share");
         QVERIFY(tap(find(window(), "closeShareButton")));
         QTRY_VERIFY(!ShareSheet::shared().isPresented());
+        // Escape closes the sheet on top, and only it; then it goes back from the settings.
+        QVERIFY(tap(find(window(), "row_shareApp")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "shareSheet"), kTimeout);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QVERIFY(!ShareSheet::shared().isPresented());
+        QVERIFY(find(window(), "settingsView"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "settingsView"), kTimeout);
+        QVERIFY(tap(find(window(), "settingsButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "navigation")->property("busy").toBool(), kTimeout);
 
         QVERIFY(tap(find(window(), "row_openPrivacyPolicy")));
         QCOMPARE(m_run->opener().opened.last().toString(),

@@ -70,6 +70,17 @@ Item {
             compare(presenter.showAlert, false);
         }
 
+        // Escape dismisses the card as a tap on its backdrop does: once a press, and again
+        // while the presenter keeps it.
+        function test_escapeIsABackdropTap() {
+            const alert = createTemporaryObject(alertComponent, screen);
+            dismissSpy.target = alert;
+            keyClick(Qt.Key_Escape);
+            compare(dismissSpy.count, 1);
+            keyClick(Qt.Key_Escape);
+            compare(dismissSpy.count, 2);
+        }
+
         function test_cardSwallowsOtherTaps() {
             const alert = makeAlert();
             const card = findChild(alert, "card");

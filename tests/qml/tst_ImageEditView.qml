@@ -294,6 +294,41 @@ Item {
             compare(findChild(layerNamed("alertLayer").item, "title").text, qsTrId("error"));
         }
 
+        // Escape dismisses the topmost card; the loading overlay, the rating card and the
+        // notification prompt wait for their own buttons and keep it from what lies under.
+        function test_escapeDismissesOnlyTheTopmostCard() {
+            harness.generateWithStyle(0);
+            harness.failUpload();
+            tryCompare(harness.view, "showAlert", true);
+            harness.raiseCreationIssue();
+
+            harness.raiseRatingCard();
+            keyClick(Qt.Key_Escape);
+            verify(harness.view.showingRatingView);
+            verify(harness.view.shouldShowCreationIssueView);
+            harness.view.ratingView.notNowTapped();
+            verify(!harness.view.showingRatingView);
+
+            harness.raiseNotificationPopup();
+            keyClick(Qt.Key_Escape);
+            verify(harness.view.shouldShowEnableNotificationPopup);
+            verify(harness.view.shouldShowCreationIssueView);
+            harness.view.notificationPopup.cancel();
+
+            harness.view.selectFilter(harness.view.filterOptions()[1]);   // loading
+            verify(harness.view.isLoading);
+            keyClick(Qt.Key_Escape);
+            verify(harness.view.shouldShowCreationIssueView);
+            harness.failUpload();
+            tryCompare(harness.view, "isLoading", false);
+
+            keyClick(Qt.Key_Escape);
+            verify(!harness.view.shouldShowCreationIssueView);
+            verify(harness.view.showAlert);
+            keyClick(Qt.Key_Escape);
+            verify(!harness.view.showAlert);
+        }
+
         function test_serviceErrorTextIsPlain() {
             harness.generateWithStyle(0);
             tryCompare(harness, "statusRequestCount", 1);

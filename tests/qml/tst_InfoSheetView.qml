@@ -240,6 +240,15 @@ Item {
             fuzzyCompare(sheet.tapArea.mapToItem(card, sheet.tapArea.width / 2, 0).x, card.width / 2, 1);
         }
 
+        // Escape closes the sheet as its button does.
+        function test_escapeCloses() {
+            const sheet = makeSheet();
+            const spy = createTemporaryObject(spyComponent, screen, { target: sheet });
+            keyClick(Qt.Key_Escape);
+            compare(spy.count, 1);
+            compare(presenter.showBottomSheet, false);
+        }
+
         function test_everyDismissalAsks() {
             const sheet = makeSheet();
             const spy = createTemporaryObject(spyComponent, screen, { target: sheet });
