@@ -17,6 +17,7 @@ Item {
     // How far below its resting place the card is drawn: with the finger while it drags,
     // then back with the spring.
     readonly property alias cardOffset: offsetSpring.value
+    readonly property alias offsetSpring: offsetSpring
     readonly property real minimumDragDistance: 10
     readonly property real dismissDistance: 80
     readonly property alias card: card
