@@ -213,6 +213,7 @@ Item {
             Layout.bottomMargin: 16
             filters: root.view.shownFilterOptions
             selectedFilter: root.view.selectedFilter
+            hasSelectedFilter: root.view.hasSelectedFilter
             onFilterSelected: option => root.view.selectFilter(option)
         }
     }

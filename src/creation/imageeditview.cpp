@@ -151,11 +151,6 @@ ImageEditView::~ImageEditView()
 
 // --- state -----------------------------------------------------------------------------
 
-QVariant ImageEditView::selectedFilterVariant() const
-{
-    return m_selectedFilter ? QVariant::fromValue(*m_selectedFilter) : QVariant();
-}
-
 QVariant ImageEditView::generatedImageVariant() const
 {
     return m_generatedImage ? QVariant::fromValue(*m_generatedImage) : QVariant();
@@ -305,31 +300,19 @@ void ImageEditView::dismiss()
 
 // --- style selection -------------------------------------------------------------------
 
-void ImageEditView::selectFilter(const QVariant& option)
+void ImageEditView::selectFilter(const FilterOption& option)
 {
-    if (!option.isValid() || option.isNull()) {
-        setSelectedFilter(std::nullopt);
-        return;
-    }
-    if (!option.canConvert<FilterOption>())
-        return;
-    setSelectedFilter(option.value<FilterOption>());
+    setSelectedFilter(option);
 }
 
-QVariantList ImageEditView::filterOptions() const
+QList<FilterOption> ImageEditView::filterOptions() const
 {
-    const QList<FilterOption> options =
-        m_services.filterOptions ? m_services.filterOptions() : FilterOption::builtInList();
-    QVariantList list;
-    list.reserve(options.size());
-    for (const FilterOption& option : options)
-        list.append(QVariant::fromValue(option));
-    return list;
+    return m_services.filterOptions ? m_services.filterOptions() : FilterOption::builtInList();
 }
 
 void ImageEditView::refreshFilterOptions()
 {
-    QVariantList options = filterOptions();
+    QList<FilterOption> options = filterOptions();
     if (options == m_shownFilterOptions)
         return;
     m_shownFilterOptions = std::move(options);

@@ -2,6 +2,7 @@
 
 #include "core/image.h"
 #include "creation/customratingview.h"
+#include "creation/filteroptiontype.h"
 #include "creation/imageeditservices.h"
 #include "creation/pushnotificationpopup.h"
 #include "services/filteroption.h"
@@ -28,7 +29,9 @@ class ImageEditView : public QObject {
 
     Q_PROPERTY(QVariant selectedImage READ selectedImageVariant CONSTANT)
     Q_PROPERTY(bool isJpeg READ isJpeg CONSTANT)
-    Q_PROPERTY(QVariant selectedFilter READ selectedFilterVariant NOTIFY selectedFilterChanged)
+    // The selected style, while hasSelectedFilter; an empty record before the first choice.
+    Q_PROPERTY(FilterOption selectedFilter READ selectedFilterOrEmpty NOTIFY selectedFilterChanged)
+    Q_PROPERTY(bool hasSelectedFilter READ hasSelectedFilter NOTIFY selectedFilterChanged)
     Q_PROPERTY(QVariant generatedImage READ generatedImageVariant NOTIFY generatedImageChanged)
     Q_PROPERTY(bool showAlert READ showAlert NOTIFY showAlertChanged)
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertTitleChanged)
@@ -47,7 +50,8 @@ class ImageEditView : public QObject {
     Q_PROPERTY(bool showOriginalImage READ showOriginalImage NOTIFY showOriginalImageChanged)
     // The style strip's entries as last read: when the screen opened, and again each time
     // new remote values become active.
-    Q_PROPERTY(QVariantList shownFilterOptions READ shownFilterOptions NOTIFY shownFilterOptionsChanged)
+    Q_PROPERTY(
+        QList<FilterOption> shownFilterOptions READ shownFilterOptions NOTIFY shownFilterOptionsChanged)
 
     // What the layout shows, derived from the state above.
     // The picture area: the photo while it is asked for or no result exists, else the result.
@@ -78,6 +82,7 @@ public:
     [[nodiscard]] bool isJpeg() const { return m_isJpeg; }
 
     [[nodiscard]] const std::optional<FilterOption>& selectedFilter() const { return m_selectedFilter; }
+    [[nodiscard]] bool hasSelectedFilter() const { return m_selectedFilter.has_value(); }
     [[nodiscard]] const std::optional<Image>& generatedImage() const { return m_generatedImage; }
     [[nodiscard]] bool showAlert() const { return m_showAlert; }
     [[nodiscard]] QString alertTitle() const { return m_alertTitle; }
@@ -116,11 +121,11 @@ public:
 
     // The style strip's selection. A change to a style starts a generation with it;
     // choosing the style already selected changes nothing and starts nothing.
-    Q_INVOKABLE void selectFilter(const QVariant& option);
-    // The style strip's entries (FilterOption values), read afresh at each call; the
-    // built-in list when no source is given.
-    Q_INVOKABLE QVariantList filterOptions() const;
-    [[nodiscard]] QVariantList shownFilterOptions() const { return m_shownFilterOptions; }
+    Q_INVOKABLE void selectFilter(const FilterOption& option);
+    // The style strip's entries, read afresh at each call; the built-in list when no
+    // source is given.
+    Q_INVOKABLE QList<FilterOption> filterOptions() const;
+    [[nodiscard]] QList<FilterOption> shownFilterOptions() const { return m_shownFilterOptions; }
     void setSelectedFilter(const std::optional<FilterOption>& option);
 
     // Generation run and job polling. The answers are handled by the run, which goes on
@@ -180,7 +185,10 @@ private:
     class Session;
 
     [[nodiscard]] QVariant selectedImageVariant() const { return QVariant::fromValue(m_selectedImage); }
-    [[nodiscard]] QVariant selectedFilterVariant() const;
+    [[nodiscard]] FilterOption selectedFilterOrEmpty() const
+    {
+        return m_selectedFilter.value_or(FilterOption());
+    }
     [[nodiscard]] QVariant generatedImageVariant() const;
     [[nodiscard]] QVariant jobIdVariant() const;
 
@@ -221,7 +229,7 @@ private:
     bool m_showThumbsUpToast = false;
     bool m_showFeedbackView = true;
     bool m_showOriginalImage = true;
-    QVariantList m_shownFilterOptions;
+    QList<FilterOption> m_shownFilterOptions;
     QPointer<CustomRatingView> m_ratingView;
     QPointer<PushNotificationPopup> m_notificationPopup;
     // Counts the pictures sent off to be decoded, so only the latest one is shown.

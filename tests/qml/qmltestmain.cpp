@@ -10,14 +10,23 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-// `Styles.make(name, mode, imageName)`: a FilterOption, as the style list hands them out.
+// `Styles.make(name, mode, imageName)`: a FilterOption, as the style list hands them out;
+// `Styles.list([Styles.make(…), …])`: a list of them, as the editing screen hands it to the
+// style strip (Qt 6.4 does not turn a script array of them into a list<filterOption>).
 class TestStyles : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    Q_INVOKABLE static QVariant make(const QString& name, qint64 mode, const QString& imageName)
+    Q_INVOKABLE static FilterOption make(const QString& name, qint64 mode, const QString& imageName)
     {
-        return QVariant::fromValue(FilterOption{name, mode, imageName});
+        return FilterOption{name, mode, imageName};
+    }
+    Q_INVOKABLE static QList<FilterOption> list(const QVariantList& styles)
+    {
+        QList<FilterOption> list;
+        for (const QVariant& style : styles)
+            list.append(style.value<FilterOption>());
+        return list;
     }
 };
 

@@ -199,7 +199,7 @@ void ImageEditHarness::failJob(const QString& errorText)
 
 void ImageEditHarness::generateWithStyle(int index)
 {
-    const QVariantList options = m_view->filterOptions();
+    const QList<FilterOption> options = m_view->filterOptions();
     if (index < 0 || index >= options.size())
         return;
     m_view->selectFilter(options.at(index));

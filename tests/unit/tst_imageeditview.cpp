@@ -548,7 +548,7 @@ private slots:
         ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
         QCOMPARE(watcher, &view);
         QSignalSpy listChanged(&view, &ImageEditView::shownFilterOptionsChanged);
-        QCOMPARE(view.shownFilterOptions(), QVariantList{QVariant::fromValue(kAnime)});
+        QCOMPARE(view.shownFilterOptions(), QList<FilterOption>{kAnime});
         QCOMPARE(reads, 1);
 
         // Changes of the screen's state do not read the list again.
@@ -565,7 +565,7 @@ private slots:
         valuesActivated();
         QCOMPARE(reads, 2);
         QCOMPARE(view.shownFilterOptions().size(), 2);
-        QCOMPARE(view.shownFilterOptions().at(1).value<FilterOption>(), kCyberpunk);
+        QCOMPARE(view.shownFilterOptions().at(1), kCyberpunk);
         QCOMPARE(listChanged.count(), 1);
 
         // An activation that finds the same list publishes nothing.
