@@ -27,11 +27,6 @@ HomeView::~HomeView()
         m_picker->setDelegate(nullptr);
 }
 
-QVariant HomeView::selectedImageVariant() const
-{
-    return m_selectedImage ? QVariant::fromValue(*m_selectedImage) : QVariant();
-}
-
 void HomeView::setIsPickerPresented(bool value)
 {
     if (m_isPickerPresented == value)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/image.h"
+#include "components/picturetype.h"
 #include "creation/imageeditservices.h"
 #include "creation/imageeditview.h"
 #include "creation/imagepicker.h"
@@ -9,7 +9,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -36,7 +35,8 @@ class HomeView : public QObject {
     QML_NAMED_ELEMENT(HomeViewState)
     Q_PROPERTY(bool isPickerPresented READ isPickerPresented WRITE setIsPickerPresented NOTIFY
                    isPickerPresentedChanged)
-    Q_PROPERTY(QVariant selectedImage READ selectedImageVariant NOTIFY selectedImageChanged)
+    // The photo, a null picture while none is selected.
+    Q_PROPERTY(Image selectedImage READ selectedImageOrNull NOTIFY selectedImageChanged)
     Q_PROPERTY(bool isJpeg READ isJpeg NOTIFY isJpegChanged)
     Q_PROPERTY(bool showUnsupportedFormatAlert READ showUnsupportedFormatAlert WRITE
                    setShowUnsupportedFormatAlert NOTIFY showUnsupportedFormatAlertChanged)
@@ -109,7 +109,7 @@ signals:
     void pickerChanged();
 
 private:
-    [[nodiscard]] QVariant selectedImageVariant() const;
+    [[nodiscard]] Image selectedImageOrNull() const { return m_selectedImage.value_or(Image()); }
     // Written by the picker only.
     void setSelectedImage(const std::optional<Image>& image);
     void setIsJpeg(bool value);

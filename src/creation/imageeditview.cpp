@@ -151,11 +151,6 @@ ImageEditView::~ImageEditView()
 
 // --- state -----------------------------------------------------------------------------
 
-QVariant ImageEditView::generatedImageVariant() const
-{
-    return m_generatedImage ? QVariant::fromValue(*m_generatedImage) : QVariant();
-}
-
 QVariant ImageEditView::jobIdVariant() const
 {
     return m_session->jobId ? QVariant(*m_session->jobId) : QVariant();
@@ -179,11 +174,11 @@ void ImageEditView::setIsPolling(bool value)
     emit isPollingChanged();
 }
 
-QVariant ImageEditView::shownPicture() const
+const Image& ImageEditView::shownPicture() const
 {
     if (m_showOriginalImage || !m_generatedImage)
-        return QVariant::fromValue(m_selectedImage);
-    return QVariant::fromValue(*m_generatedImage);
+        return m_selectedImage;
+    return *m_generatedImage;
 }
 
 #define LUMIVEX_SETTER(name, member, signal)                                                                 \

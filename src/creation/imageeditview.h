@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/image.h"
+#include "components/picturetype.h"
 #include "creation/customratingview.h"
 #include "creation/filteroptiontype.h"
 #include "creation/imageeditservices.h"
@@ -27,12 +27,13 @@ class ImageEditView : public QObject {
     QML_NAMED_ELEMENT(ImageEditViewState)
     QML_UNCREATABLE("The home screen makes one for each photo it opens.")
 
-    Q_PROPERTY(QVariant selectedImage READ selectedImageVariant CONSTANT)
+    Q_PROPERTY(Image selectedImage READ selectedImage CONSTANT)
     Q_PROPERTY(bool isJpeg READ isJpeg CONSTANT)
     // The selected style, while hasSelectedFilter; an empty record before the first choice.
     Q_PROPERTY(FilterOption selectedFilter READ selectedFilterOrEmpty NOTIFY selectedFilterChanged)
     Q_PROPERTY(bool hasSelectedFilter READ hasSelectedFilter NOTIFY selectedFilterChanged)
-    Q_PROPERTY(QVariant generatedImage READ generatedImageVariant NOTIFY generatedImageChanged)
+    // The result, a null picture while there is none.
+    Q_PROPERTY(Image generatedImage READ generatedImageOrNull NOTIFY generatedImageChanged)
     Q_PROPERTY(bool showAlert READ showAlert NOTIFY showAlertChanged)
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertTitleChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertMessageChanged)
@@ -55,7 +56,7 @@ class ImageEditView : public QObject {
 
     // What the layout shows, derived from the state above.
     // The picture area: the photo while it is asked for or no result exists, else the result.
-    Q_PROPERTY(QVariant shownPicture READ shownPicture NOTIFY shownPictureChanged)
+    Q_PROPERTY(Image shownPicture READ shownPicture NOTIFY shownPictureChanged)
     // The save button's condition.
     Q_PROPERTY(bool hasGeneratedImage READ hasGeneratedImage NOTIFY generatedImageChanged)
     // The feedback row's condition: a result, and no rating given for it yet.
@@ -100,7 +101,7 @@ public:
     [[nodiscard]] bool showThumbsUpToast() const { return m_showThumbsUpToast; }
     [[nodiscard]] bool showFeedbackView() const { return m_showFeedbackView; }
     [[nodiscard]] bool showOriginalImage() const { return m_showOriginalImage; }
-    [[nodiscard]] QVariant shownPicture() const;
+    [[nodiscard]] const Image& shownPicture() const;
     [[nodiscard]] bool hasGeneratedImage() const { return m_generatedImage.has_value(); }
     [[nodiscard]] bool showsFeedbackRow() const { return m_generatedImage && m_showFeedbackView; }
     [[nodiscard]] CustomRatingView* ratingView() const { return m_ratingView; }
@@ -184,12 +185,11 @@ private:
     // What the screen's requests need once it has closed; see imageeditview.cpp.
     class Session;
 
-    [[nodiscard]] QVariant selectedImageVariant() const { return QVariant::fromValue(m_selectedImage); }
     [[nodiscard]] FilterOption selectedFilterOrEmpty() const
     {
         return m_selectedFilter.value_or(FilterOption());
     }
-    [[nodiscard]] QVariant generatedImageVariant() const;
+    [[nodiscard]] Image generatedImageOrNull() const { return m_generatedImage.value_or(Image()); }
     [[nodiscard]] QVariant jobIdVariant() const;
 
     void setGeneratedImage(const std::optional<Image>& image);

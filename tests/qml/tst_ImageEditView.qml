@@ -72,16 +72,23 @@ Item {
             return item.visible;
         }
 
+        // Pictures are the same only when they are the same picture (never by their looks
+        // or size): compare(), which compares values property by property, would take two
+        // pictures of one size for the same.
+        function verifySamePicture(shown, expected) {
+            verify(shown === expected, "another picture is shown");
+        }
+
         function test_freshScreenShowsThePhotoOnly() {
             verify(!isShown(child("saveButton")));
             verify(!isShown(child("feedbackRow")));
-            compare(child("picture").picture, harness.view.selectedImage);
+            verifySamePicture(child("picture").picture, harness.view.selectedImage);
             for (const name of ["alertLayer", "ratingLayer", "creationIssueLayer", "toastLayer", "loadingLayer", "promptLayer"])
                 verify(!layerNamed(name).active, name);
             // A tap on the picture before any result changes nothing.
             mouseClick(child("picture"), 50, 50);
             verify(harness.view.showOriginalImage);
-            compare(child("picture").picture, harness.view.selectedImage);
+            verifySamePicture(child("picture").picture, harness.view.selectedImage);
         }
 
         function test_visibilityTable_data() {
@@ -103,7 +110,8 @@ Item {
             waitForRendering(screen);
             compare(harness.view.showOriginalImage, data.showOriginal);
             const expected = data.picture === "generated" ? harness.view.generatedImage : harness.view.selectedImage;
-            compare(child("picture").picture, expected);
+            verifySamePicture(child("picture").picture, expected);
+            verify(harness.view.generatedImage !== harness.view.selectedImage);
             verify(isShown(child("saveButton")));
             compare(isShown(child("feedbackRow")), data.feedback);
         }

@@ -613,7 +613,7 @@ private slots:
     void whatTheLayoutShows()
     {
         auto view = makeView();
-        const QVariant photo = QVariant::fromValue(view->selectedImage());
+        const Image photo = view->selectedImage();
         QSignalSpy pictureChanged(view.get(), &ImageEditView::shownPictureChanged);
         QSignalSpy rowChanged(view.get(), &ImageEditView::showsFeedbackRowChanged);
         // No result yet, although both switches start as true.
@@ -624,7 +624,7 @@ private slots:
         startPolling(*view);
         m_service.answerStatus(job("completed", base64Jpeg(filled(16, 16, Qt::blue))));
         QTRY_VERIFY(view->hasGeneratedImage());
-        const QVariant result = QVariant::fromValue(*view->generatedImage());
+        const Image result = *view->generatedImage();
         QCOMPARE(view->shownPicture(), result);
         QVERIFY(view->showsFeedbackRow());
         QVERIFY(pictureChanged.count() > 0);
