@@ -151,11 +151,6 @@ ImageEditView::~ImageEditView()
 
 // --- state -----------------------------------------------------------------------------
 
-QVariant ImageEditView::jobIdVariant() const
-{
-    return m_session->jobId ? QVariant(*m_session->jobId) : QVariant();
-}
-
 const std::optional<QString>& ImageEditView::jobId() const
 {
     return m_session->jobId;

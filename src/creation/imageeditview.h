@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -40,7 +39,8 @@ class ImageEditView : public QObject {
     Q_PROPERTY(QStringList alertMessageArguments READ alertMessageArguments NOTIFY alertMessageChanged)
     Q_PROPERTY(bool isPolling READ isPolling NOTIFY isPollingChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QVariant jobId READ jobIdVariant NOTIFY jobIdChanged)
+    // The job polled, empty while there is none.
+    Q_PROPERTY(QString jobId READ jobIdOrEmpty NOTIFY jobIdChanged)
     Q_PROPERTY(bool showingRatingView READ showingRatingView NOTIFY showingRatingViewChanged)
     Q_PROPERTY(bool shouldShowCreationIssueView READ shouldShowCreationIssueView NOTIFY
                    shouldShowCreationIssueViewChanged)
@@ -190,7 +190,7 @@ private:
         return m_selectedFilter.value_or(FilterOption());
     }
     [[nodiscard]] Image generatedImageOrNull() const { return m_generatedImage.value_or(Image()); }
-    [[nodiscard]] QVariant jobIdVariant() const;
+    [[nodiscard]] QString jobIdOrEmpty() const { return jobId().value_or(QString()); }
 
     void setGeneratedImage(const std::optional<Image>& image);
     void setAlertTitle(const QString& key);

@@ -260,6 +260,8 @@ private slots:
         QTRY_COMPARE(m_service.statusRequests, QStringList{"job-1"}); // at once, no wait
         QVERIFY(view->isPolling());
         QCOMPARE(view->jobId(), std::optional<QString>("job-1"));
+        // As QML reads it: a text, empty while no job is polled.
+        QCOMPARE(view->property("jobId"), QVariant(QStringLiteral("job-1")));
 
         // Anything but the two final words keeps the chain going.
         for (const QString& status : {QStringLiteral("pending"), QStringLiteral("Completed"), QString()}) {
@@ -274,6 +276,7 @@ private slots:
         QTRY_VERIFY(view->generatedImage().has_value());
         QCOMPARE(view->generatedImage()->pixelSize(), QSize(40, 30));
         QVERIFY(!view->isLoading() && !view->isPolling() && !view->jobId());
+        QCOMPARE(view->property("jobId"), QVariant(QString()));
         QVERIFY(view->showFeedbackView());
         QVERIFY(!view->showOriginalImage());
         QVERIFY(!view->showAlert());
