@@ -9,8 +9,8 @@ import Lumivex.Components
 Item {
     id: root
 
-    // Localisation keys: { title, message, messageArguments } (an AlertItem or a JS object).
-    required property var alertItem
+    // The title and message keys, and the message's arguments.
+    required property alertItem alertItem
     readonly property real cardWidth: {
         const available = Math.max(0, width - 2 * Theme.padding);
         if (!Device.isPad)
@@ -90,7 +90,7 @@ Item {
                 objectName: "message"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, card.width - 2 * Theme.padding)
-                text: Strings.text(root.alertItem.message, root.alertItem.messageArguments || [])
+                text: Strings.text(root.alertItem.message, root.alertItem.messageArguments)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

@@ -201,7 +201,7 @@ Item {
         active: root.view.showUnsupportedFormatAlert
 
         CustomAlertView {
-            alertItem: ({ title: "unsupported_format", message: "unsupported_format_description" })
+            alertItem: root.view.unsupportedFormatAlert
             onDismissed: root.view.dismissUnsupportedFormatAlert()
         }
     }
@@ -214,7 +214,7 @@ Item {
         active: root.view.showLowResolutionAlert
 
         CustomAlertView {
-            alertItem: ({ title: "low_resolution", message: "low_resolution_description" })
+            alertItem: root.view.lowResolutionAlert
             onDismissed: root.view.dismissLowResolutionAlert()
         }
     }

@@ -227,11 +227,7 @@ Item {
         active: root.view.showAlert
 
         CustomAlertView {
-            alertItem: ({
-                title: root.view.alertTitle,
-                message: root.view.alertMessage,
-                messageArguments: root.view.alertMessageArguments
-            })
+            alertItem: root.view.alertItem
             onDismissed: root.view.dismissAlert()
         }
     }
@@ -255,7 +251,7 @@ Item {
         active: root.view.shouldShowCreationIssueView
 
         CustomAlertView {
-            alertItem: ({ title: "creation_issue_alert_title", message: "creation_issue_alert_description" })
+            alertItem: root.view.creationIssueAlert
             onDismissed: root.view.dismissCreationIssueAlert()
         }
     }

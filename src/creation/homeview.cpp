@@ -27,6 +27,16 @@ HomeView::~HomeView()
         m_picker->setDelegate(nullptr);
 }
 
+AlertItem HomeView::unsupportedFormatAlert()
+{
+    return {QStringLiteral("unsupported_format"), QStringLiteral("unsupported_format_description"), {}};
+}
+
+AlertItem HomeView::lowResolutionAlert()
+{
+    return {QStringLiteral("low_resolution"), QStringLiteral("low_resolution_description"), {}};
+}
+
 void HomeView::setIsPickerPresented(bool value)
 {
     if (m_isPickerPresented == value)

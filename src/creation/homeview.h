@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/alertitem.h"
 #include "components/picturetype.h"
 #include "creation/imageeditservices.h"
 #include "creation/imageeditview.h"
@@ -46,6 +47,9 @@ class HomeView : public QObject {
                    showLowResolutionAlertChanged)
     Q_PROPERTY(
         bool showBottomSheet READ showBottomSheet WRITE setShowBottomSheet NOTIFY showBottomSheetChanged)
+    // What the two alert cards of a refused photo show.
+    Q_PROPERTY(AlertItem unsupportedFormatAlert READ unsupportedFormatAlert CONSTANT)
+    Q_PROPERTY(AlertItem lowResolutionAlert READ lowResolutionAlert CONSTANT)
     // The picker screen while it is presented, for the dialog that shows it; null otherwise.
     Q_PROPERTY(PhotoPicker* picker READ picker NOTIFY pickerChanged)
     // The editing screen while it covers the home screen; null otherwise. It changes with
@@ -68,6 +72,8 @@ public:
     [[nodiscard]] bool isEditViewPresented() const { return m_isEditViewPresented; }
     [[nodiscard]] bool showLowResolutionAlert() const { return m_showLowResolutionAlert; }
     [[nodiscard]] bool showBottomSheet() const { return m_showBottomSheet; }
+    [[nodiscard]] static AlertItem unsupportedFormatAlert();
+    [[nodiscard]] static AlertItem lowResolutionAlert();
     [[nodiscard]] PhotoPicker* picker() const { return m_picker; }
     [[nodiscard]] ImageEditView* editView() const { return m_editView; }
 

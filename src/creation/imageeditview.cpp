@@ -141,6 +141,9 @@ ImageEditView::ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices
     for (void (ImageEditView::*changed)() :
          {&ImageEditView::generatedImageChanged, &ImageEditView::showFeedbackViewChanged})
         connect(this, changed, this, &ImageEditView::showsFeedbackRowChanged);
+    for (void (ImageEditView::*changed)() :
+         {&ImageEditView::alertTitleChanged, &ImageEditView::alertMessageChanged})
+        connect(this, changed, this, &ImageEditView::alertItemChanged);
 }
 
 ImageEditView::~ImageEditView()
@@ -233,6 +236,12 @@ void ImageEditView::setShowThumbsUpToast(bool value)
         return;
     m_showThumbsUpToast = value;
     emit showThumbsUpToastChanged();
+}
+
+AlertItem ImageEditView::creationIssueAlert()
+{
+    return {
+        QStringLiteral("creation_issue_alert_title"), QStringLiteral("creation_issue_alert_description"), {}};
 }
 
 void ImageEditView::dismissAlert()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/alertitem.h"
 #include "components/picturetype.h"
 #include "creation/customratingview.h"
 #include "creation/filteroptiontype.h"
@@ -37,6 +38,10 @@ class ImageEditView : public QObject {
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertTitleChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertMessageChanged)
     Q_PROPERTY(QStringList alertMessageArguments READ alertMessageArguments NOTIFY alertMessageChanged)
+    // The general alert card's texts together, as the card takes them.
+    Q_PROPERTY(AlertItem alertItem READ alertItem NOTIFY alertItemChanged)
+    // What the creation-issue card shows.
+    Q_PROPERTY(AlertItem creationIssueAlert READ creationIssueAlert CONSTANT)
     Q_PROPERTY(bool isPolling READ isPolling NOTIFY isPollingChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // The job polled, empty while there is none.
@@ -89,6 +94,11 @@ public:
     [[nodiscard]] QString alertTitle() const { return m_alertTitle; }
     [[nodiscard]] QString alertMessage() const { return m_alertMessage; }
     [[nodiscard]] QStringList alertMessageArguments() const { return m_alertMessageArguments; }
+    [[nodiscard]] AlertItem alertItem() const
+    {
+        return {m_alertTitle, m_alertMessage, m_alertMessageArguments};
+    }
+    [[nodiscard]] static AlertItem creationIssueAlert();
     [[nodiscard]] bool isPolling() const;
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] const std::optional<QString>& jobId() const;
@@ -166,6 +176,7 @@ signals:
     void showAlertChanged();
     void alertTitleChanged();
     void alertMessageChanged();
+    void alertItemChanged();
     void isPollingChanged();
     void isLoadingChanged();
     void jobIdChanged();

@@ -2,6 +2,7 @@
 // fonts and string table as the app, and the test module LumivexTest (the editing screen's
 // harness, styles made as the app makes them).
 #include "app/qmlsetup.h"
+#include "components/alertitem.h"
 #include "services/filteroption.h"
 #include "support/imageeditharness.h"
 #include "support/testsupport.h"
@@ -30,6 +31,19 @@ public:
     }
 };
 
+// `Alerts.make(title, message[, arguments])`: an AlertItem, as a screen's state gives the card
+// (Qt 6.4 does not turn a script object into one).
+class TestAlerts : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static AlertItem make(const QString& title, const QString& message,
+                                      const QStringList& arguments = {})
+    {
+        return AlertItem{title, message, arguments};
+    }
+};
+
 class LumivexTestSetup : public QObject {
     Q_OBJECT
 public slots:
@@ -43,6 +57,8 @@ public slots:
         RecordingAnalytics::install();
         qmlRegisterSingletonType<TestStyles>("LumivexTest", 1, 0, "Styles",
                                              [](QQmlEngine*, QJSEngine*) { return new TestStyles; });
+        qmlRegisterSingletonType<TestAlerts>("LumivexTest", 1, 0, "Alerts",
+                                             [](QQmlEngine*, QJSEngine*) { return new TestAlerts; });
     }
 
     void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

@@ -244,6 +244,18 @@ Item {
             tryCompare(harness, "savedPictureCount", 1);
         }
 
+        // A failed save shows its error's description in the card, in the key's text.
+        function test_aFailedSaveShowsWhy() {
+            produceResult();
+            harness.failSavesWith("Disk full");
+            mouseClick(child("saveButton"));
+            tryCompare(harness.view, "showAlert", true);
+            const card = layerNamed("alertLayer").item;
+            compare(findChild(card, "title").text, qsTrId("error"));
+            compare(findChild(card, "message").text, "The picture could not be saved: Disk full");
+            compare(harness.savedPictureCount, 0);
+        }
+
         function test_choosingAStyleStartsAGenerationWithLoadingOverlay() {
             const tiles = child("filterView").tiles;
             mouseClick(tiles.itemAt(1));

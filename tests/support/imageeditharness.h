@@ -81,6 +81,8 @@ public:
     [[nodiscard]] QStringList openedSettings() const;
     [[nodiscard]] int reviewRequestCount() const;
     [[nodiscard]] int savedPictureCount() const;
+    // Every save from now on fails with this description.
+    Q_INVOKABLE void failSavesWith(const QString& description);
     Q_INVOKABLE qint64 integerDefault(const QString& key) const;
     Q_INVOKABLE bool boolDefault(const QString& key) const;
     Q_INVOKABLE void setStringDefault(const QString& key, const QString& value);

@@ -44,6 +44,11 @@ void SceneSetup::emailSupport() const
     SettingsView(servicesWithoutPrograms()).composeSupportMail();
 }
 
+AlertItem SceneSetup::alertItem(const QString& title, const QString& message)
+{
+    return AlertItem{title, message, {}};
+}
+
 QObject* SceneSetup::storeReview()
 {
     while (m_alerts.isPresented())

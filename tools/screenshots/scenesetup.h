@@ -5,6 +5,7 @@
 // QML: `import LumivexScenes` then `Scenes.rateUs()` and the like.
 
 #include "app/systemalerts.h"
+#include "components/alertitem.h"
 
 #include <QObject>
 
@@ -22,6 +23,8 @@ public:
     Q_INVOKABLE void emailSupport() const;
     // The desktop's store-review request, as the app's rating card asks for it.
     Q_INVOKABLE QObject* storeReview();
+    // What an alert card shows, as a screen's state gives it.
+    Q_INVOKABLE static AlertItem alertItem(const QString& title, const QString& message);
 
 private:
     SystemAlerts m_alerts;
