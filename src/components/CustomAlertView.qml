@@ -118,6 +118,7 @@ Item {
                     Text {
                         id: okLabel
 
+                        objectName: "okLabel"
                         anchors.centerIn: parent
                         text: qsTrId("ok")
                         color: Theme.white

@@ -47,6 +47,7 @@ Item {
     Rectangle {
         id: backdrop
 
+        objectName: "backdrop"
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0.0; color: Color.palettePeach }
@@ -63,6 +64,7 @@ Item {
         Image {
             id: icon
 
+            objectName: "homeIcon"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 80
             Layout.preferredHeight: 230
@@ -76,6 +78,7 @@ Item {
         Text {
             id: title
 
+            objectName: "title"
             Layout.fillWidth: true
             leftPadding: 20
             rightPadding: 20
@@ -120,6 +123,7 @@ Item {
                     spacing: 8
 
                     SystemSymbol {
+                        objectName: "uploadIcon"
                         anchors.verticalCenter: parent.verticalCenter
                         name: "sparkles"
                         color: Theme.white
@@ -127,6 +131,7 @@ Item {
                     }
 
                     Text {
+                        objectName: "uploadLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTrId("upload_image")
                         color: Theme.white
@@ -142,6 +147,7 @@ Item {
                     anchors.bottomMargin: -3
 
                     CardShadow {
+                        objectName: "uploadShadow"
                         blurRadius: 5
                         cornerRadius: 30
                         color: Qt.rgba(0, 0, 0, 0.15)
@@ -149,6 +155,7 @@ Item {
                 }
 
                 Rectangle {
+                    objectName: "uploadBackground"
                     anchors.fill: parent
                     radius: 30
                     gradient: Gradient {
@@ -176,6 +183,7 @@ Item {
                 spacing: 6
 
                 SystemSymbol {
+                    objectName: "dataSafetyIcon"
                     anchors.verticalCenter: parent.verticalCenter
                     name: "lock.fill"
                     color: Color.paletteGray
@@ -183,6 +191,7 @@ Item {
                 }
 
                 Text {
+                    objectName: "dataSafetyLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTrId("data_safety_button_title")
                     maximumLineCount: 1
