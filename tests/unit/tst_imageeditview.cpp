@@ -128,6 +128,7 @@ private:
     int m_reviewRequests = 0;
     // When set, notification settings requests wait in m_heldSettings instead.
     bool m_holdSettings = false;
+    FakeStoreReview m_cardStoreReview;
     NotificationCenter::SettingsHandler m_heldSettings;
 
     ImageEditServices services()
@@ -135,6 +136,9 @@ private:
         ImageEditServices s;
         s.records = ScreenRecords::live();
         s.ratingCard = CustomRatingServices::live();
+        // A review the card asks for lands 2 seconds later, often in a later test: it goes
+        // to a store review of its own, never to one a later test installs.
+        s.ratingCard.review.storeReview = &m_cardStoreReview;
         s.notificationPopup = PushNotificationPopupServices::live();
         s.generateImage = [this](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
             m_service.uploads.append({data, isJpeg, mode, std::move(completion)});
