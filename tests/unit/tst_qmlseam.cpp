@@ -7,6 +7,7 @@
 #include "core/image.h"
 #include "creation/homeview.h"
 #include "creation/imageeditview.h"
+#include "screens/onboardingview.h"
 #include "services/filteroption.h"
 
 #include <QQmlComponent>
@@ -50,6 +51,8 @@ void TestQmlSeam::screenStateProperties_data()
     QTest::newRow("home photo") << home << QByteArray("selectedImage") << picture;
     QTest::newRow("unsupported format") << home << QByteArray("unsupportedFormatAlert") << alert;
     QTest::newRow("low resolution") << home << QByteArray("lowResolutionAlert") << alert;
+    QTest::newRow("onboarding pages") << &OnboardingView::staticMetaObject << QByteArray("pages")
+                                      << QMetaType::fromType<QList<OnboardingPageContent>>();
     QTest::newRow("picture item") << &PictureView::staticMetaObject << QByteArray("picture") << picture;
 }
 
