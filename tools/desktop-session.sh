@@ -4,16 +4,68 @@
 #
 # Each lumivex_start_* function starts one process in the background and waits until it
 # is ready, then sets variables saying what it started and adds the process to
-# lumivex_desktop_pids. On failure it prints why to stderr, stops what it started and
-# returns non-zero. lumivex_stop_desktop stops everything started so far.
+# lumivex_desktop_pids (an X server to lumivex_display_pids). On failure it prints why to
+# stderr, stops what it started and returns non-zero. lumivex_stop_desktop stops
+# everything started so far.
+#
+# Each process runs in a session of its own: a Ctrl+C in the terminal reaches the script
+# and what runs in its foreground, never the display under a running app. The script then
+# stops things in order: the app first (lumivex_start_app, lumivex_stop_app), waiting for
+# it, then the desktop: the window manager, the VNC server, the display last.
 
 lumivex_desktop_tools="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 lumivex_desktop_pids=()
+lumivex_display_pids=()
 
+# Asks process PID to end and waits for it: up to 10 seconds, then it is killed. With
+# "group", its whole process group is asked and, if need be, killed.
+#   lumivex_stop_process PID [group]
+lumivex_stop_process() {
+    local pid="$1" target="$1" _
+    [[ "${2:-}" == group ]] && target="-$1"
+    kill -TERM -- "$target" 2>/dev/null || true
+    for _ in $(seq 100); do
+        kill -0 -- "$target" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 -- "$target" 2>/dev/null; then
+        kill -KILL -- "$target" 2>/dev/null || true
+    fi
+    # Collects its exit status when it is this shell's child.
+    wait "$pid" 2>/dev/null || true
+}
+
+# Stops every desktop process started so far, each waited for: the clients of the display
+# in the order they were started (window manager, VNC server), then the display.
 lumivex_stop_desktop() {
-    local pid
-    for pid in "${lumivex_desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    local pid display
+    for pid in "${lumivex_desktop_pids[@]}"; do
+        for display in "${lumivex_display_pids[@]}"; do
+            [[ "$pid" == "$display" ]] && continue 2
+        done
+        lumivex_stop_process "$pid"
+    done
+    for pid in "${lumivex_display_pids[@]}"; do lumivex_stop_process "$pid"; done
     lumivex_desktop_pids=()
+    lumivex_display_pids=()
+}
+
+# Starts COMMAND (the app) in the background in a session of its own and sets
+# LUMIVEX_APP_PID; wait for it with `wait "$LUMIVEX_APP_PID"`.
+#   lumivex_start_app COMMAND [ARGUMENTS...]
+lumivex_start_app() {
+    # A background job of a script is never a process group's leader, so setsid makes the
+    # new session in this very process: the app's process group is its own PID.
+    setsid "$@" &
+    LUMIVEX_APP_PID=$!
+}
+
+# Stops the app started by lumivex_start_app, with everything it started in its session,
+# and waits for it. Does nothing when there is none.
+lumivex_stop_app() {
+    [[ -n "${LUMIVEX_APP_PID:-}" ]] || return 0
+    lumivex_stop_process "$LUMIVEX_APP_PID" group
+    unset LUMIVEX_APP_PID
 }
 
 # Waits up to 10 seconds for CHECK (a command and its arguments) to succeed while process
@@ -31,7 +83,7 @@ lumivex_wait_ready() {
         fi
         sleep 0.1
     done
-    kill "$pid" 2>/dev/null
+    lumivex_stop_process "$pid"
     echo "$what did not get ready within 10 seconds; see $log" >&2
     return 1
 }
@@ -45,7 +97,7 @@ lumivex_start_xvfb() {
     local number_file="$log_dir/xvfb.display" log="$log_dir/xvfb.log"
     unset LUMIVEX_XVFB_PID LUMIVEX_DISPLAY
     : >"$number_file"
-    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$number_file" >"$log" 2>&1 &
+    setsid Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$number_file" >"$log" 2>&1 &
     local pid=$!
     # The number arrives as one line once the server accepts connections.
     lumivex_wait_ready "$pid" "The virtual display (Xvfb)" "$log" grep -qx '[0-9][0-9]*' "$number_file" ||
@@ -53,6 +105,7 @@ lumivex_start_xvfb() {
     LUMIVEX_XVFB_PID=$pid
     LUMIVEX_DISPLAY=":$(cat "$number_file")"
     lumivex_desktop_pids+=("$pid")
+    lumivex_display_pids+=("$pid")
 }
 
 # True once IceWM's taskbar is on DISPLAY.
@@ -72,7 +125,7 @@ lumivex_start_window_manager() {
     unset LUMIVEX_WM_PID
     mkdir -p "$config"
     cp "$lumivex_desktop_tools/icewm/"* "$config/"
-    DISPLAY="$display" ICEWM_PRIVCFG="$config" icewm >"$log" 2>&1 &
+    DISPLAY="$display" ICEWM_PRIVCFG="$config" setsid icewm >"$log" 2>&1 &
     local pid=$!
     lumivex_wait_ready "$pid" "The window manager (icewm)" "$log" lumivex_has_taskbar "$display" || return 1
     LUMIVEX_WM_PID=$pid
@@ -148,7 +201,7 @@ lumivex_start_vnc() {
         # next free one is tried.
         port="$(lumivex_free_port "$port" $((first + 99)))" || break
         : >"$out"
-        x11vnc -display "$display" -localhost -noipv6 -rfbport "$port" -forever -shared -nopw -quiet \
+        setsid x11vnc -display "$display" -localhost -noipv6 -rfbport "$port" -forever -shared -nopw -quiet \
             >"$out" 2>"$log" &
         pid=$!
         announced=""
@@ -159,13 +212,12 @@ lumivex_start_vnc() {
             sleep 0.1
         done
         if [[ -z "$announced" ]]; then
-            kill "$pid" 2>/dev/null
-            wait "$pid" 2>/dev/null
+            lumivex_stop_process "$pid"
             port=$((port + 1))
             continue
         fi
         if [[ "$announced" != "$port" ]] || ! lumivex_pid_listens_on "$pid" "$port"; then
-            kill "$pid" 2>/dev/null
+            lumivex_stop_process "$pid"
             echo "The VNC server announced port $announced but does not listen on 127.0.0.1:$port; see $log" >&2
             return 1
         fi

@@ -295,6 +295,30 @@
         <source>link_sheet_message</source>
         <translation>Copy its address to open it somewhere else.</translation>
     </message>
+    <message id="link_sheet_mail_message">
+        <source>link_sheet_mail_message</source>
+        <translation>Copy its parts to write the mail from another program.</translation>
+    </message>
+    <message id="link_sheet_mail_to">
+        <source>link_sheet_mail_to</source>
+        <translation>To</translation>
+    </message>
+    <message id="link_sheet_mail_cc">
+        <source>link_sheet_mail_cc</source>
+        <translation>Cc</translation>
+    </message>
+    <message id="link_sheet_mail_bcc">
+        <source>link_sheet_mail_bcc</source>
+        <translation>Bcc</translation>
+    </message>
+    <message id="link_sheet_mail_subject">
+        <source>link_sheet_mail_subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message id="link_sheet_mail_body">
+        <source>link_sheet_mail_body</source>
+        <translation>Message</translation>
+    </message>
     <message id="share_sheet_copy">
         <source>share_sheet_copy</source>
         <translation>Copy</translation>

@@ -3,11 +3,84 @@ import Lumivex.Platform
 import Lumivex.Components
 
 // A link no program on this desktop could open: its address in a card over the dimmed
-// window, to select or copy and open elsewhere.
+// window, to select or copy and open elsewhere. A mail link shows its recipients, subject
+// and text as a person reads them, each with its own copy button.
 Item {
     id: root
 
     property bool copied: false
+
+    // One part of a mail link: its name, the text to select, and a button that copies it.
+    // Not there when the link has no such part.
+    component MailField: Column {
+        id: field
+
+        required property string label
+        required property string text
+        property bool copied: false
+
+        visible: field.text.length > 0
+        spacing: 4
+
+        Connections {
+            function onPresentationChanged() {
+                field.copied = false;
+            }
+
+            target: LinkSheet
+        }
+
+        Item {
+            width: parent.width
+            height: copyButton.height
+
+            Text {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: field.label
+                color: Theme.gray
+                font: Theme.footnoteFont
+            }
+
+            SheetButton {
+                id: copyButton
+
+                objectName: field.objectName + "Copy"
+                anchors.right: parent.right
+                width: 110
+                height: 32
+                symbol: field.copied ? "checkmark" : "doc.plaintext.fill"
+                text: qsTrId(field.copied ? "share_sheet_copied" : "share_sheet_copy")
+                onClicked: {
+                    LinkSheet.copyText(field.text);
+                    field.copied = true;
+                }
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: value.implicitHeight + 2 * 10
+            radius: 10
+            color: Theme.white
+
+            TextEdit {
+                id: value
+
+                objectName: field.objectName + "Text"
+                x: 12
+                y: 10
+                width: parent.width - 24
+                text: field.text
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.Wrap
+                readOnly: true
+                selectByMouse: true
+                color: Theme.primary
+                font: Theme.subheadlineFont
+            }
+        }
+    }
 
     visible: LinkSheet.isPresented
 
@@ -17,6 +90,10 @@ Item {
         }
 
         target: LinkSheet
+    }
+
+    EscapeAction {
+        onTriggered: LinkSheet.dismiss()
     }
 
     Rectangle {
@@ -68,15 +145,52 @@ Item {
 
             Text {
                 width: parent.width
-                text: qsTrId("link_sheet_message")
+                text: qsTrId(LinkSheet.isMail ? "link_sheet_mail_message" : "link_sheet_message")
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.primary
                 font: Theme.footnoteFont
             }
 
+            MailField {
+                objectName: "mailTo"
+                width: parent.width
+                label: qsTrId("link_sheet_mail_to")
+                text: LinkSheet.mailTo
+            }
+
+            MailField {
+                objectName: "mailCc"
+                width: parent.width
+                label: qsTrId("link_sheet_mail_cc")
+                text: LinkSheet.mailCc
+            }
+
+            MailField {
+                objectName: "mailBcc"
+                width: parent.width
+                label: qsTrId("link_sheet_mail_bcc")
+                text: LinkSheet.mailBcc
+            }
+
+            MailField {
+                objectName: "mailSubject"
+                width: parent.width
+                label: qsTrId("link_sheet_mail_subject")
+                text: LinkSheet.mailSubject
+            }
+
+            MailField {
+                objectName: "mailBody"
+                width: parent.width
+                label: qsTrId("link_sheet_mail_body")
+                text: LinkSheet.mailBody
+            }
+
+            // Any other link: the address as the app made it.
             Rectangle {
                 width: parent.width
+                visible: !LinkSheet.isMail
                 height: address.implicitHeight + 2 * 12
                 radius: 10
                 color: Theme.white
@@ -104,6 +218,7 @@ Item {
 
                 SheetButton {
                     objectName: "copyLinkButton"
+                    visible: !LinkSheet.isMail
                     width: (parent.width - parent.spacing) / 2
                     symbol: root.copied ? "checkmark" : "link"
                     text: qsTrId(root.copied ? "share_sheet_copied" : "share_sheet_copy")
@@ -115,7 +230,7 @@ Item {
 
                 SheetButton {
                     objectName: "closeLinkButton"
-                    width: (parent.width - parent.spacing) / 2
+                    width: LinkSheet.isMail ? parent.width : (parent.width - parent.spacing) / 2
                     text: qsTrId("share_sheet_close")
                     emphasized: true
                     onClicked: LinkSheet.dismiss()

@@ -23,6 +23,10 @@ Item {
         target: ShareSheet
     }
 
+    EscapeAction {
+        onTriggered: ShareSheet.dismiss()
+    }
+
     Rectangle {
         id: dimming
 

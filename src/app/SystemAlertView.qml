@@ -24,6 +24,9 @@ Item {
         target: root.alerts
     }
 
+    // An alert waits for one of its buttons: Escape closes nothing behind it either.
+    EscapeAction {}
+
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.2)

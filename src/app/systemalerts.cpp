@@ -143,7 +143,7 @@ SystemAlerts::Alert SystemAlerts::reviewAlert(std::function<void(int)> submit)
 {
     // "Submit" needs a rating; the view keeps it disabled until a star is tapped.
     return Alert{QStringLiteral("Enjoying %1?").arg(BundleInfo::displayName()),
-                 QStringLiteral("Tap a star to rate it on the App Store."),
+                 QStringLiteral("Tap a star to rate it; Submit opens its store page to write a review."),
                  {QStringLiteral("Not Now"), QStringLiteral("Submit")},
                  true,
                  [submit = std::move(submit)](int button, int rating) {

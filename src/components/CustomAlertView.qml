@@ -4,13 +4,13 @@ import Lumivex.Components
 
 // The modal message: a white card with a title, a message and an "ok" button over a
 // dimmed backdrop that covers the space its presenter gives it. It keeps no visibility
-// state: a tap on the backdrop or on "ok" emits `dismissed` once, and the presenter's
-// state closes it (`onDismissed: root.view.dismissAlert()`).
+// state: a tap on the backdrop or on "ok", or the Escape key, emits `dismissed` once, and
+// the presenter's state closes it (`onDismissed: root.view.dismissAlert()`).
 Item {
     id: root
 
-    // Localisation keys: { title, message, messageArguments } (an AlertItem or a JS object).
-    required property var alertItem
+    // The title and message keys, and the message's arguments.
+    required property alertItem alertItem
     readonly property real cardWidth: {
         const available = Math.max(0, width - 2 * Theme.padding);
         if (!Device.isPad)
@@ -25,6 +25,11 @@ Item {
     signal dismissed()
 
     anchors.fill: parent
+
+    // Escape does what a tap on the backdrop does.
+    EscapeAction {
+        onTriggered: root.dismissed()
+    }
 
     Rectangle {
         id: backdrop
@@ -85,7 +90,7 @@ Item {
                 objectName: "message"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, card.width - 2 * Theme.padding)
-                text: Strings.text(root.alertItem.message, root.alertItem.messageArguments || [])
+                text: Strings.text(root.alertItem.message, root.alertItem.messageArguments)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

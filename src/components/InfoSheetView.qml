@@ -3,15 +3,21 @@ import Lumivex.Components
 
 // A card at the bottom of the space its presenter gives it, with a title, a text and an
 // "ok" button. It follows a downward drag and asks to be closed by `dismissed`: past 80
-// points down, or a tap on the button's 44-point area. The presenter's state closes it;
-// the presenter owns the size, the backdrop and the animation.
+// points down, or a tap on the button's 44-point area. A card that stays moves back to its
+// resting place with the screens' spring, as every change inside the sheet moves. The
+// presenter's state closes it; the presenter owns the size, the backdrop and its coming
+// and going.
 Item {
     id: root
 
     required property string titleKey
     required property string subtitleKey
-    // The translation of the drag in progress; zero at rest.
+    // The translation of the drag in progress; zero at rest and once the finger is lifted.
     property size dragOffset: Qt.size(0, 0)
+    // How far below its resting place the card is drawn: with the finger while it drags,
+    // then back with the spring.
+    readonly property alias cardOffset: offsetSpring.value
+    readonly property alias offsetSpring: offsetSpring
     readonly property real minimumDragDistance: 10
     readonly property real dismissDistance: 80
     readonly property alias card: card
@@ -35,6 +41,22 @@ Item {
             dismiss();
     }
 
+    onDragOffsetChanged: {
+        if (dragArea.dragging)
+            offsetSpring.jumpTo(root.dragOffset.height);
+        else
+            offsetSpring.moveTo(root.dragOffset.height);
+    }
+
+    SpringValue {
+        id: offsetSpring
+    }
+
+    // Escape closes the sheet as its button does.
+    EscapeAction {
+        onTriggered: root.dismiss()
+    }
+
     Rectangle {
         id: card
 
@@ -46,7 +68,7 @@ Item {
         color: Theme.white
         // Vertical only: the width of the translation is never used.
         transform: Translate {
-            y: root.dragOffset.height
+            y: root.cardOffset
         }
 
         CardShadow {
@@ -154,14 +176,15 @@ Item {
                 root.trackDrag(translation);
         }
         onReleased: mouse => {
-            if (dragging) {
+            const dragged = dragging;
+            dragging = false;
+            if (dragged) {
                 root.endDrag(translationTo(mouse));
             } else {
                 const p = mapToItem(tapArea, mouse.x, mouse.y);
                 if (tapArea.contains(p))
                     root.dismiss();
             }
-            dragging = false;
             root.dragOffset = Qt.size(0, 0);
         }
         onCanceled: {

@@ -108,10 +108,8 @@ Item {
         }
     }
 
-    Shortcut {
-        enabled: root.visible
-        sequence: "Esc"
-        onActivated: root.reject()
+    EscapeAction {
+        onTriggered: root.reject()
     }
 
     Rectangle {

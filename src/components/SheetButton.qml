@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Lumivex.Components
 
@@ -22,13 +24,19 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 6
 
-        SystemSymbol {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: root.symbol.length > 0
-            width: 18
-            height: 18
-            name: root.symbol
-            color: Theme.blue
+        // Made only for a button that has a symbol: nothing asks for a symbol without a name.
+        Repeater {
+            model: root.symbol.length > 0 ? [root.symbol] : []
+
+            SystemSymbol {
+                required property string modelData
+
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                width: 18
+                height: 18
+                name: modelData
+                color: Theme.blue
+            }
         }
 
         Text {

@@ -15,6 +15,11 @@ Item {
     visible: DesktopSettings.isPresented
     z: 100
 
+    // Escape is "Done".
+    EscapeAction {
+        onTriggered: DesktopSettings.dismiss()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: "#F2F2F7"

@@ -3,17 +3,38 @@ import Lumivex.Components
 import QtQuick.Layouts
 
 // A short note at the bottom of its presenter's space: a heart badge and one message,
-// shown while `isVisible`. When it turns false the card slides away to the top edge.
-// The presenter's state decides when it hides (the editing screen: 4 seconds after it
-// came up).
+// shown while `isVisible`. It hides itself: 4 seconds after it comes on screen it emits
+// `dismissed`, and the presenter's state sets the flag bound to `isVisible` false
+// (`onDismissed: root.view.hideThumbsUpToast()`). When that turns false the card slides
+// away to the top edge.
 Item {
     id: root
 
     required property bool isVisible
     required property string message
+    // From coming on screen to hiding, in milliseconds.
+    readonly property int hideDelay: 4000
     // The card is on screen, coming, shown or sliding away.
     readonly property bool shown: card.visible
     readonly property alias card: card
+
+    // Asks the presenter to hide the toast.
+    signal dismissed()
+
+    // Each time the toast comes on screen, once: the hiding is not put off by anything
+    // that happens meanwhile, and comes even when the toast was built hidden.
+    function scheduleHide() {
+        hideTimer.start();
+    }
+
+    Component.onCompleted: root.scheduleHide()
+
+    Timer {
+        id: hideTimer
+
+        interval: root.hideDelay
+        onTriggered: root.dismissed()
+    }
 
     Rectangle {
         id: card

@@ -22,12 +22,11 @@ PictureView::PictureView(QQuickItem* parent)
     setAntialiasing(true);
 }
 
-void PictureView::setPicture(const QVariant& picture)
+void PictureView::setPicture(const Image& picture)
 {
-    const ::Image image = picture.canConvert<::Image>() ? picture.value<::Image>() : ::Image();
-    if (image == m_picture)
+    if (picture == m_picture)
         return;
-    m_picture = image;
+    m_picture = picture;
     emit pictureChanged();
     pictureSizeChanged();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/image.h"
+#include "components/picturetype.h"
 
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QUrl>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // A picture fitted into the item keeping its proportions, centred across it and clipped to
@@ -21,17 +20,22 @@
 class PictureView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant picture READ picture WRITE setPicture NOTIFY pictureChanged)
+
+public:
+    // The picture type, not the painted item's render target of the same name.
+    using Image = ::Image;
+
+    Q_PROPERTY(Image picture READ picture WRITE setPicture NOTIFY pictureChanged)
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
     Q_PROPERTY(Qt::Alignment verticalAlignment READ verticalAlignment WRITE setVerticalAlignment NOTIFY
                    verticalAlignmentChanged)
-public:
+
     explicit PictureView(QQuickItem* parent = nullptr);
 
-    [[nodiscard]] QVariant picture() const { return QVariant::fromValue(m_picture); }
-    // Anything but an Image (an empty variant included) shows nothing.
-    void setPicture(const QVariant& picture);
+    [[nodiscard]] Image picture() const { return m_picture; }
+    // A null picture shows nothing.
+    void setPicture(const Image& picture);
     [[nodiscard]] QUrl source() const { return m_source; }
     void setSource(const QUrl& source);
     [[nodiscard]] qreal cornerRadius() const { return m_cornerRadius; }
@@ -63,7 +67,7 @@ private:
     // The picture's pixels at `size`, made once for each size and picture.
     [[nodiscard]] QImage pixelsAt(QSize size);
 
-    ::Image m_picture;
+    Image m_picture;
     QUrl m_source;
     QSize m_sourceSize;
     qreal m_cornerRadius = 0;

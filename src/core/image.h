@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QMetaType>
+#include <QObject>
 #include <QSizeF>
 #include <QString>
 
@@ -17,7 +18,14 @@
 // an eighth of its size, it keeps its full size in points and its scale says how many
 // pixels it has per point (0.25 for a quarter; each side then has its points times the
 // scale in pixels, rounded up).
+//
+// A gadget, so the layers with QML can hand it over typed (Lumivex.Components names it
+// `picture`): QML reads whether it is null and its size in points.
 class Image {
+    Q_GADGET
+    Q_PROPERTY(bool isNull READ isNull)
+    Q_PROPERTY(QSizeF size READ size)
+
 public:
     // Why a picture could not be decoded.
     enum class DecodeFailure {

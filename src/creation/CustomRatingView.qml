@@ -16,6 +16,10 @@ Item {
 
     anchors.fill: parent
 
+    // The card waits for one of its buttons, as it ignores taps beside it: Escape closes
+    // nothing under it either.
+    EscapeAction {}
+
     Rectangle {
         id: backdrop
 

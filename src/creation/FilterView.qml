@@ -12,17 +12,18 @@ import Lumivex.Creation
 Item {
     id: root
 
-    // FilterOption values, in display order.
-    required property var filters
-    // The selected FilterOption, or null.
-    property var selectedFilter: null
+    // The styles, in display order.
+    required property list<filterOption> filters
+    // The selected style, while hasSelectedFilter.
+    property filterOption selectedFilter
+    property bool hasSelectedFilter: false
     readonly property alias tiles: tileRepeater
     readonly property alias flickable: flickable
 
     // Written with the tapped entry on every tap.
-    signal filterSelected(var option)
+    signal filterSelected(filterOption option)
 
-    function selectFilter(option) {
+    function selectFilter(option: filterOption) {
         root.filterSelected(option);
     }
 
@@ -56,13 +57,13 @@ Item {
                 FilterOptionView {
                     id: tile
 
-                    required property var modelData
+                    required property filterOption modelData
 
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     objectName: "tile_" + modelData.name
                     imageName: modelData.imageName
                     label: modelData.name
-                    isSelected: FilterSelection.isSelected(root.selectedFilter, modelData)
+                    isSelected: root.hasSelectedFilter && FilterSelection.isSelected(root.selectedFilter, modelData)
 
                     TapHandler {
                         onTapped: root.selectFilter(tile.modelData)

@@ -22,10 +22,7 @@ Item {
     // From the centre of the home screen's area down to the sheet's resting place.
     readonly property real sheetOffset: screenHeight * 0.5 - sheetHeight * 0.5
     // The sheet's place between off-screen below (0) and resting (1), driven by the spring.
-    property real sheetPosition: 0
-    property real springFrom: 0
-    property real springTo: 0
-    property real springTime: 1
+    readonly property alias sheetPosition: sheetSpring.value
     readonly property alias infoSheet: infoSheetLayer.item
     readonly property alias dimmingLayer: dimmingLayer
     readonly property alias uploadButton: uploadButton
@@ -33,36 +30,15 @@ Item {
     readonly property alias photoDialog: photoDialog
     readonly property alias editScreen: editScreen
 
-    // A critically damped spring of 0.5 s response: 1 − (1 + ωt)·e^(−ωt), ω = 2π / 0.5.
-    function springCurve(time) {
-        if (time >= 1)
-            return 1;
-        const u = (2 * Math.PI / 0.5) * time * springClock.duration / 1000;
-        return 1 - (1 + u) * Math.exp(-u);
-    }
+    Component.onCompleted: sheetSpring.jumpTo(root.view.showBottomSheet ? 1 : 0)
 
-    function startSpring(target) {
-        springFrom = sheetPosition;
-        springTo = target;
-        springClock.restart();
-    }
-
-    onSpringTimeChanged: sheetPosition = springFrom + (springTo - springFrom) * springCurve(springTime)
-    Component.onCompleted: sheetPosition = springTo = view.showBottomSheet ? 1 : 0
-
-    NumberAnimation {
-        id: springClock
-
-        target: root
-        property: "springTime"
-        from: 0
-        to: 1
-        duration: 800
+    SpringValue {
+        id: sheetSpring
     }
 
     Connections {
         function onShowBottomSheetChanged() {
-            root.startSpring(root.view.showBottomSheet ? 1 : 0);
+            sheetSpring.moveTo(root.view.showBottomSheet ? 1 : 0);
         }
 
         target: root.view
@@ -234,7 +210,7 @@ Item {
         active: root.view.showUnsupportedFormatAlert
 
         CustomAlertView {
-            alertItem: ({ title: "unsupported_format", message: "unsupported_format_description" })
+            alertItem: root.view.unsupportedFormatAlert
             onDismissed: root.view.dismissUnsupportedFormatAlert()
         }
     }
@@ -247,7 +223,7 @@ Item {
         active: root.view.showLowResolutionAlert
 
         CustomAlertView {
-            alertItem: ({ title: "low_resolution", message: "low_resolution_description" })
+            alertItem: root.view.lowResolutionAlert
             onDismissed: root.view.dismissLowResolutionAlert()
         }
     }

@@ -215,6 +215,7 @@ Item {
             Layout.bottomMargin: 16
             filters: root.view.shownFilterOptions
             selectedFilter: root.view.selectedFilter
+            hasSelectedFilter: root.view.hasSelectedFilter
             onFilterSelected: option => root.view.selectFilter(option)
         }
     }
@@ -228,11 +229,7 @@ Item {
         active: root.view.showAlert
 
         CustomAlertView {
-            alertItem: ({
-                title: root.view.alertTitle,
-                message: root.view.alertMessage,
-                messageArguments: root.view.alertMessageArguments
-            })
+            alertItem: root.view.alertItem
             onDismissed: root.view.dismissAlert()
         }
     }
@@ -256,13 +253,14 @@ Item {
         active: root.view.shouldShowCreationIssueView
 
         CustomAlertView {
-            alertItem: ({ title: "creation_issue_alert_title", message: "creation_issue_alert_description" })
+            alertItem: root.view.creationIssueAlert
             onDismissed: root.view.dismissCreationIssueAlert()
         }
     }
 
-    // The toast comes with its flag, at once, and goes as a whole: when the flag goes
-    // false it fades out with the default animation and is then taken down.
+    // The toast comes with its flag, at once, and hides itself after its delay; it goes as
+    // a whole: when the flag goes false it fades out with the default animation and is
+    // then taken down.
     Layer {
         id: toastLayer
 
@@ -276,6 +274,7 @@ Item {
             anchors.fill: parent
             isVisible: true
             message: "thumbs_up_message"
+            onDismissed: root.view.hideThumbsUpToast()
         }
 
         states: State {
@@ -315,11 +314,14 @@ Item {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.5)
 
-            // The overlay covers the column: nothing under it can be reached.
+            // The overlay covers the column: nothing under it can be reached, with the
+            // Escape key neither.
             MouseArea {
                 anchors.fill: parent
                 hoverEnabled: true
             }
+
+            EscapeAction {}
 
             Column {
                 anchors.centerIn: parent

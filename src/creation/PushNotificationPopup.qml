@@ -13,6 +13,9 @@ Item {
 
     anchors.fill: parent
 
+    // The prompt waits for one of its buttons: Escape closes nothing under it either.
+    EscapeAction {}
+
     Rectangle {
         id: backdrop
 

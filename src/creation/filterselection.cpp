@@ -2,10 +2,7 @@
 
 #include "services/filteroption.h"
 
-bool FilterSelection::isSelected(const QVariant& selected, const QVariant& entry)
+bool FilterSelection::isSelected(const FilterOption& selected, const FilterOption& entry)
 {
-    const QMetaType style = QMetaType::fromType<FilterOption>();
-    if (selected.metaType() != style || entry.metaType() != style)
-        return false;
-    return selected.value<FilterOption>().isSameStyle(entry.value<FilterOption>());
+    return selected.isSameStyle(entry);
 }

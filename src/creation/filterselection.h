@@ -1,12 +1,12 @@
 #pragma once
 
+#include "creation/filteroptiontype.h"
+
 #include <QObject>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // The style strip's mark, for QML as the singleton `FilterSelection`: the tile of `entry`
-// is marked for the selected style when both are styles (FilterOption values) and
-// FilterOption::isSameStyle holds. No selection (null or undefined) marks nothing.
+// is marked for the selected style when FilterOption::isSameStyle holds.
 class FilterSelection : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -14,5 +14,5 @@ class FilterSelection : public QObject {
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE static bool isSelected(const QVariant& selected, const QVariant& entry);
+    Q_INVOKABLE static bool isSelected(const FilterOption& selected, const FilterOption& entry);
 };

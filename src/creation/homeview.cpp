@@ -27,9 +27,14 @@ HomeView::~HomeView()
         m_picker->setDelegate(nullptr);
 }
 
-QVariant HomeView::selectedImageVariant() const
+AlertItem HomeView::unsupportedFormatAlert()
 {
-    return m_selectedImage ? QVariant::fromValue(*m_selectedImage) : QVariant();
+    return {QStringLiteral("unsupported_format"), QStringLiteral("unsupported_format_description"), {}};
+}
+
+AlertItem HomeView::lowResolutionAlert()
+{
+    return {QStringLiteral("low_resolution"), QStringLiteral("low_resolution_description"), {}};
 }
 
 void HomeView::setIsPickerPresented(bool value)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/image.h"
+#include "components/alertitem.h"
+#include "components/picturetype.h"
 #include "creation/imageeditservices.h"
 #include "creation/imageeditview.h"
 #include "creation/imagepicker.h"
@@ -9,7 +10,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -36,7 +36,8 @@ class HomeView : public QObject {
     QML_NAMED_ELEMENT(HomeViewState)
     Q_PROPERTY(bool isPickerPresented READ isPickerPresented WRITE setIsPickerPresented NOTIFY
                    isPickerPresentedChanged)
-    Q_PROPERTY(QVariant selectedImage READ selectedImageVariant NOTIFY selectedImageChanged)
+    // The photo, a null picture while none is selected.
+    Q_PROPERTY(Image selectedImage READ selectedImageOrNull NOTIFY selectedImageChanged)
     Q_PROPERTY(bool isJpeg READ isJpeg NOTIFY isJpegChanged)
     Q_PROPERTY(bool showUnsupportedFormatAlert READ showUnsupportedFormatAlert WRITE
                    setShowUnsupportedFormatAlert NOTIFY showUnsupportedFormatAlertChanged)
@@ -46,6 +47,9 @@ class HomeView : public QObject {
                    showLowResolutionAlertChanged)
     Q_PROPERTY(
         bool showBottomSheet READ showBottomSheet WRITE setShowBottomSheet NOTIFY showBottomSheetChanged)
+    // What the two alert cards of a refused photo show.
+    Q_PROPERTY(AlertItem unsupportedFormatAlert READ unsupportedFormatAlert CONSTANT)
+    Q_PROPERTY(AlertItem lowResolutionAlert READ lowResolutionAlert CONSTANT)
     // The picker screen while it is presented, for the dialog that shows it; null otherwise.
     Q_PROPERTY(PhotoPicker* picker READ picker NOTIFY pickerChanged)
     // The editing screen while it covers the home screen; null otherwise. It changes with
@@ -68,6 +72,8 @@ public:
     [[nodiscard]] bool isEditViewPresented() const { return m_isEditViewPresented; }
     [[nodiscard]] bool showLowResolutionAlert() const { return m_showLowResolutionAlert; }
     [[nodiscard]] bool showBottomSheet() const { return m_showBottomSheet; }
+    [[nodiscard]] static AlertItem unsupportedFormatAlert();
+    [[nodiscard]] static AlertItem lowResolutionAlert();
     [[nodiscard]] PhotoPicker* picker() const { return m_picker; }
     [[nodiscard]] ImageEditView* editView() const { return m_editView; }
 
@@ -109,7 +115,7 @@ signals:
     void pickerChanged();
 
 private:
-    [[nodiscard]] QVariant selectedImageVariant() const;
+    [[nodiscard]] Image selectedImageOrNull() const { return m_selectedImage.value_or(Image()); }
     // Written by the picker only.
     void setSelectedImage(const std::optional<Image>& image);
     void setIsJpeg(bool value);

@@ -47,8 +47,6 @@ struct ImageEditServices {
     double jobTimeLimitSeconds = 600.0;
     // The clock that limit is measured by; empty: the system's steady clock.
     std::function<std::chrono::steady_clock::time_point()> steadyClock;
-    // From the thanks toast coming up to its hiding.
-    double toastHideDelaySeconds = 4.0;
 
     static ImageEditServices live();
     // Sends uploads and status requests through `network`, which must outlive the screen.

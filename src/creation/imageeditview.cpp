@@ -162,6 +162,9 @@ ImageEditView::ImageEditView(Image selectedImage, bool isJpeg, ImageEditServices
     for (void (ImageEditView::*changed)() :
          {&ImageEditView::generatedImageChanged, &ImageEditView::showFeedbackViewChanged})
         connect(this, changed, this, &ImageEditView::showsFeedbackRowChanged);
+    for (void (ImageEditView::*changed)() :
+         {&ImageEditView::alertTitleChanged, &ImageEditView::alertMessageChanged})
+        connect(this, changed, this, &ImageEditView::alertItemChanged);
 }
 
 ImageEditView::~ImageEditView()
@@ -171,21 +174,6 @@ ImageEditView::~ImageEditView()
 }
 
 // --- state -----------------------------------------------------------------------------
-
-QVariant ImageEditView::selectedFilterVariant() const
-{
-    return m_selectedFilter ? QVariant::fromValue(*m_selectedFilter) : QVariant();
-}
-
-QVariant ImageEditView::generatedImageVariant() const
-{
-    return m_generatedImage ? QVariant::fromValue(*m_generatedImage) : QVariant();
-}
-
-QVariant ImageEditView::jobIdVariant() const
-{
-    return m_session->jobId ? QVariant(*m_session->jobId) : QVariant();
-}
 
 const std::optional<QString>& ImageEditView::jobId() const
 {
@@ -205,11 +193,11 @@ void ImageEditView::setIsPolling(bool value)
     emit isPollingChanged();
 }
 
-QVariant ImageEditView::shownPicture() const
+const Image& ImageEditView::shownPicture() const
 {
     if (m_showOriginalImage || !m_generatedImage)
-        return QVariant::fromValue(m_selectedImage);
-    return QVariant::fromValue(*m_generatedImage);
+        return m_selectedImage;
+    return *m_generatedImage;
 }
 
 #define LUMIVEX_SETTER(name, member, signal)                                                                 \
@@ -269,14 +257,12 @@ void ImageEditView::setShowThumbsUpToast(bool value)
         return;
     m_showThumbsUpToast = value;
     emit showThumbsUpToastChanged();
-    if (!value)
-        return;
-    // Each showing hides the toast after the delay. Nothing cancels it: a hiding still
-    // pending from an earlier showing ends a new one early.
-    MainQueue::asyncAfter(m_services.toastHideDelaySeconds, [self = QPointer<ImageEditView>(this)] {
-        if (self)
-            self->setShowThumbsUpToast(false);
-    });
+}
+
+AlertItem ImageEditView::creationIssueAlert()
+{
+    return {
+        QStringLiteral("creation_issue_alert_title"), QStringLiteral("creation_issue_alert_description"), {}};
 }
 
 void ImageEditView::dismissAlert()
@@ -287,6 +273,11 @@ void ImageEditView::dismissAlert()
 void ImageEditView::dismissCreationIssueAlert()
 {
     setShouldShowCreationIssueView(false);
+}
+
+void ImageEditView::hideThumbsUpToast()
+{
+    setShowThumbsUpToast(false);
 }
 
 void ImageEditView::setGeneratedImage(const std::optional<Image>& image)
@@ -329,31 +320,19 @@ void ImageEditView::dismiss()
 
 // --- style selection -------------------------------------------------------------------
 
-void ImageEditView::selectFilter(const QVariant& option)
+void ImageEditView::selectFilter(const FilterOption& option)
 {
-    if (!option.isValid() || option.isNull()) {
-        setSelectedFilter(std::nullopt);
-        return;
-    }
-    if (!option.canConvert<FilterOption>())
-        return;
-    setSelectedFilter(option.value<FilterOption>());
+    setSelectedFilter(option);
 }
 
-QVariantList ImageEditView::filterOptions() const
+QList<FilterOption> ImageEditView::filterOptions() const
 {
-    const QList<FilterOption> options =
-        m_services.filterOptions ? m_services.filterOptions() : FilterOption::builtInList();
-    QVariantList list;
-    list.reserve(options.size());
-    for (const FilterOption& option : options)
-        list.append(QVariant::fromValue(option));
-    return list;
+    return m_services.filterOptions ? m_services.filterOptions() : FilterOption::builtInList();
 }
 
 void ImageEditView::refreshFilterOptions()
 {
-    QVariantList options = filterOptions();
+    QList<FilterOption> options = filterOptions();
     if (options == m_shownFilterOptions)
         return;
     m_shownFilterOptions = std::move(options);

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "core/image.h"
+#include "components/alertitem.h"
+#include "components/picturetype.h"
 #include "creation/customratingview.h"
+#include "creation/filteroptiontype.h"
 #include "creation/imageeditservices.h"
 #include "creation/pushnotificationpopup.h"
 #include "services/filteroption.h"
@@ -9,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -26,17 +27,25 @@ class ImageEditView : public QObject {
     QML_NAMED_ELEMENT(ImageEditViewState)
     QML_UNCREATABLE("The home screen makes one for each photo it opens.")
 
-    Q_PROPERTY(QVariant selectedImage READ selectedImageVariant CONSTANT)
+    Q_PROPERTY(Image selectedImage READ selectedImage CONSTANT)
     Q_PROPERTY(bool isJpeg READ isJpeg CONSTANT)
-    Q_PROPERTY(QVariant selectedFilter READ selectedFilterVariant NOTIFY selectedFilterChanged)
-    Q_PROPERTY(QVariant generatedImage READ generatedImageVariant NOTIFY generatedImageChanged)
+    // The selected style, while hasSelectedFilter; an empty record before the first choice.
+    Q_PROPERTY(FilterOption selectedFilter READ selectedFilterOrEmpty NOTIFY selectedFilterChanged)
+    Q_PROPERTY(bool hasSelectedFilter READ hasSelectedFilter NOTIFY selectedFilterChanged)
+    // The result, a null picture while there is none.
+    Q_PROPERTY(Image generatedImage READ generatedImageOrNull NOTIFY generatedImageChanged)
     Q_PROPERTY(bool showAlert READ showAlert NOTIFY showAlertChanged)
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertTitleChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertMessageChanged)
     Q_PROPERTY(QStringList alertMessageArguments READ alertMessageArguments NOTIFY alertMessageChanged)
+    // The general alert card's texts together, as the card takes them.
+    Q_PROPERTY(AlertItem alertItem READ alertItem NOTIFY alertItemChanged)
+    // What the creation-issue card shows.
+    Q_PROPERTY(AlertItem creationIssueAlert READ creationIssueAlert CONSTANT)
     Q_PROPERTY(bool isPolling READ isPolling NOTIFY isPollingChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QVariant jobId READ jobIdVariant NOTIFY jobIdChanged)
+    // The job polled, empty while there is none.
+    Q_PROPERTY(QString jobId READ jobIdOrEmpty NOTIFY jobIdChanged)
     Q_PROPERTY(bool showingRatingView READ showingRatingView NOTIFY showingRatingViewChanged)
     Q_PROPERTY(bool shouldShowCreationIssueView READ shouldShowCreationIssueView NOTIFY
                    shouldShowCreationIssueViewChanged)
@@ -47,11 +56,12 @@ class ImageEditView : public QObject {
     Q_PROPERTY(bool showOriginalImage READ showOriginalImage NOTIFY showOriginalImageChanged)
     // The style strip's entries as last read: when the screen opened, and again each time
     // new remote values become active.
-    Q_PROPERTY(QVariantList shownFilterOptions READ shownFilterOptions NOTIFY shownFilterOptionsChanged)
+    Q_PROPERTY(
+        QList<FilterOption> shownFilterOptions READ shownFilterOptions NOTIFY shownFilterOptionsChanged)
 
     // What the layout shows, derived from the state above.
     // The picture area: the photo while it is asked for or no result exists, else the result.
-    Q_PROPERTY(QVariant shownPicture READ shownPicture NOTIFY shownPictureChanged)
+    Q_PROPERTY(Image shownPicture READ shownPicture NOTIFY shownPictureChanged)
     // The save button's condition.
     Q_PROPERTY(bool hasGeneratedImage READ hasGeneratedImage NOTIFY generatedImageChanged)
     // The feedback row's condition: a result, and no rating given for it yet.
@@ -78,11 +88,17 @@ public:
     [[nodiscard]] bool isJpeg() const { return m_isJpeg; }
 
     [[nodiscard]] const std::optional<FilterOption>& selectedFilter() const { return m_selectedFilter; }
+    [[nodiscard]] bool hasSelectedFilter() const { return m_selectedFilter.has_value(); }
     [[nodiscard]] const std::optional<Image>& generatedImage() const { return m_generatedImage; }
     [[nodiscard]] bool showAlert() const { return m_showAlert; }
     [[nodiscard]] QString alertTitle() const { return m_alertTitle; }
     [[nodiscard]] QString alertMessage() const { return m_alertMessage; }
     [[nodiscard]] QStringList alertMessageArguments() const { return m_alertMessageArguments; }
+    [[nodiscard]] AlertItem alertItem() const
+    {
+        return {m_alertTitle, m_alertMessage, m_alertMessageArguments};
+    }
+    [[nodiscard]] static AlertItem creationIssueAlert();
     [[nodiscard]] bool isPolling() const;
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] const std::optional<QString>& jobId() const;
@@ -95,14 +111,13 @@ public:
     [[nodiscard]] bool showThumbsUpToast() const { return m_showThumbsUpToast; }
     [[nodiscard]] bool showFeedbackView() const { return m_showFeedbackView; }
     [[nodiscard]] bool showOriginalImage() const { return m_showOriginalImage; }
-    [[nodiscard]] QVariant shownPicture() const;
+    [[nodiscard]] const Image& shownPicture() const;
     [[nodiscard]] bool hasGeneratedImage() const { return m_generatedImage.has_value(); }
     [[nodiscard]] bool showsFeedbackRow() const { return m_generatedImage && m_showFeedbackView; }
     [[nodiscard]] CustomRatingView* ratingView() const { return m_ratingView; }
     [[nodiscard]] PushNotificationPopup* notificationPopup() const { return m_notificationPopup; }
 
-    // The overlay flags. Showing the rating card or the prompt makes a new state for it;
-    // showing the thanks toast schedules its hiding, which nothing cancels.
+    // The overlay flags. Showing the rating card or the prompt makes a new state for it.
     void setShowAlert(bool value);
     void setShowingRatingView(bool value);
     void setShouldShowCreationIssueView(bool value);
@@ -112,14 +127,16 @@ public:
     // The alert cards' dismiss actions; the texts stay.
     Q_INVOKABLE void dismissAlert();
     Q_INVOKABLE void dismissCreationIssueAlert();
+    // The thanks toast hides itself through this, some seconds after it came.
+    Q_INVOKABLE void hideThumbsUpToast();
 
     // The style strip's selection. A change to a style starts a generation with it;
     // choosing the style already selected changes nothing and starts nothing.
-    Q_INVOKABLE void selectFilter(const QVariant& option);
-    // The style strip's entries (FilterOption values), read afresh at each call; the
-    // built-in list when no source is given.
-    Q_INVOKABLE QVariantList filterOptions() const;
-    [[nodiscard]] QVariantList shownFilterOptions() const { return m_shownFilterOptions; }
+    Q_INVOKABLE void selectFilter(const FilterOption& option);
+    // The style strip's entries, read afresh at each call; the built-in list when no
+    // source is given.
+    Q_INVOKABLE QList<FilterOption> filterOptions() const;
+    [[nodiscard]] QList<FilterOption> shownFilterOptions() const { return m_shownFilterOptions; }
     void setSelectedFilter(const std::optional<FilterOption>& option);
 
     // Generation run and job polling. The answers are handled by the run, which goes on
@@ -159,6 +176,7 @@ signals:
     void showAlertChanged();
     void alertTitleChanged();
     void alertMessageChanged();
+    void alertItemChanged();
     void isPollingChanged();
     void isLoadingChanged();
     void jobIdChanged();
@@ -178,10 +196,12 @@ private:
     // What the screen's requests need once it has closed; see imageeditview.cpp.
     class Session;
 
-    [[nodiscard]] QVariant selectedImageVariant() const { return QVariant::fromValue(m_selectedImage); }
-    [[nodiscard]] QVariant selectedFilterVariant() const;
-    [[nodiscard]] QVariant generatedImageVariant() const;
-    [[nodiscard]] QVariant jobIdVariant() const;
+    [[nodiscard]] FilterOption selectedFilterOrEmpty() const
+    {
+        return m_selectedFilter.value_or(FilterOption());
+    }
+    [[nodiscard]] Image generatedImageOrNull() const { return m_generatedImage.value_or(Image()); }
+    [[nodiscard]] QString jobIdOrEmpty() const { return jobId().value_or(QString()); }
 
     void setGeneratedImage(const std::optional<Image>& image);
     void setAlertTitle(const QString& key);
@@ -219,7 +239,7 @@ private:
     bool m_showThumbsUpToast = false;
     bool m_showFeedbackView = true;
     bool m_showOriginalImage = true;
-    QVariantList m_shownFilterOptions;
+    QList<FilterOption> m_shownFilterOptions;
     QPointer<CustomRatingView> m_ratingView;
     QPointer<PushNotificationPopup> m_notificationPopup;
     // Counts the pictures sent off to be decoded, so only the latest one is shown.

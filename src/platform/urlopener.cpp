@@ -1,5 +1,6 @@
 #include "urlopener.h"
 
+#include "core/appconfig.h"
 #include "core/sharedinstance.h"
 #include "linksheet.h"
 #include "logcategories.h"
@@ -50,8 +51,11 @@ DesktopUrlOpener::DesktopUrlOpener(Launcher launcher)
     : m_launcher(std::move(launcher))
 {}
 
-void DesktopUrlOpener::open(const QUrl& url)
+void DesktopUrlOpener::open(const QUrl& link)
 {
+    const QUrl url =
+        storeWebPage(link, AppConfig::hasCurrent() ? AppConfig::current().storeWebHost : QString())
+            .value_or(link);
     m_launcher(url, [url](bool opened) {
         if (opened)
             return;
@@ -95,6 +99,27 @@ DesktopUrlOpener::Launcher DesktopUrlOpener::systemLauncher(std::chrono::millise
                        {QStringLiteral("-c"), waitingShell, QStringLiteral("sh"), xdgOpen,
                         url.toString(QUrl::FullyEncoded), QString::number(tenths)});
     };
+}
+
+std::optional<QUrl> storeWebPage(const QUrl& url, const QString& webHost)
+{
+    const QString scheme = url.scheme().toLower();
+    if (webHost.isEmpty() || (scheme != QLatin1String("itms-apps") && scheme != QLatin1String("itms-appss")))
+        return std::nullopt;
+    // The store's web pages carry a region before the listing, as the app's own store
+    // page link does.
+    QString path = url.path(QUrl::FullyEncoded);
+    if (path.startsWith(QLatin1String("/app/")))
+        path.prepend(QLatin1String("/us"));
+    QUrl page;
+    page.setScheme(QStringLiteral("https"));
+    page.setHost(webHost);
+    page.setPath(path, QUrl::TolerantMode);
+    if (url.hasQuery())
+        page.setQuery(url.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+    if (!page.isValid())
+        return std::nullopt;
+    return page;
 }
 
 std::optional<QUrl> urlFromString(const QString& text)

@@ -22,7 +22,8 @@ public:
 
 // On a desktop a link goes to the user's own programs. Where none can take it (no
 // browser, no mail program, no handler for the link's kind) the user is shown the address
-// with a copy button (LinkSheet), so that a link never ends in nothing visible.
+// with a copy button (LinkSheet), so that a link never ends in nothing visible. A desktop
+// has no store app: a link into it opens the store's web page instead (storeWebPage).
 class DesktopUrlOpener final : public UrlOpener {
 public:
     // Asks the system to open a link and answers once, on the main thread, whether
@@ -47,3 +48,8 @@ private:
 // Makes a link from its text the way the system's URL parser would: nothing when the
 // text is empty, has no scheme, or holds characters a link cannot.
 std::optional<QUrl> urlFromString(const QString& text);
+
+// The store's web page for a link into the store app ("itms-apps://<host>/app/id<n>?…"):
+// the same listing and query on `webHost` ("https://<webHost>/us/app/id<n>?…"). Nothing for
+// any other link, or without a web host.
+std::optional<QUrl> storeWebPage(const QUrl& url, const QString& webHost);

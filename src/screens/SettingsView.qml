@@ -29,6 +29,11 @@ Item {
         root.view.setWindowCentre(root.windowCentre);
     }
 
+    // Escape goes back, as the back control does.
+    EscapeAction {
+        onTriggered: root.back()
+    }
+
     Rectangle {
         id: backdrop
 

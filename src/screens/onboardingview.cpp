@@ -26,16 +26,12 @@ void OnboardingView::setCurrentTab(int tab)
     emit currentTabChanged();
 }
 
-QVariantList OnboardingView::pages() const
+QList<OnboardingPageContent> OnboardingView::pages() const
 {
     const bool isLastPage = m_currentTab == 1;
-    auto page = [isLastPage](const char* image, const char* title) {
-        return QVariantMap{{QStringLiteral("imageName"), QString::fromLatin1(image)},
-                           {QStringLiteral("title"), QString::fromLatin1(title)},
-                           {QStringLiteral("isLastPage"), isLastPage}};
-    };
-    return {page("first_onboarding", "first_onboarding_description"),
-            page("second_onboarding", "second_onboarding_description")};
+    return {
+        {QStringLiteral("first_onboarding"), QStringLiteral("first_onboarding_description"), isLastPage},
+        {QStringLiteral("second_onboarding"), QStringLiteral("second_onboarding_description"), isLastPage}};
 }
 
 void OnboardingView::advanceFromFirstPage()

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
-#include <QVariantList>
-#include <QtQml/qqmlregistration.h>
+#include <QString>
+#include <QtQml/qqml.h>
 
 #include <functional>
 
@@ -15,6 +16,30 @@ struct OnboardingServices {
     static OnboardingServices live();
 };
 
+// What one onboarding page shows: its picture, its title key, and whether it is the last
+// page (from the current selection). In QML the value type `onboardingPageContent`.
+struct OnboardingPageContent {
+    Q_GADGET
+    QML_VALUE_TYPE(onboardingPageContent)
+    Q_PROPERTY(QString imageName MEMBER imageName)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(bool isLastPage MEMBER isLastPage)
+public:
+    QString imageName;
+    QString title;
+    bool isLastPage = false;
+
+    bool operator==(const OnboardingPageContent&) const = default;
+};
+
+// The pages as a QML sequence (`list<onboardingPageContent>`).
+struct OnboardingPageContentList {
+    Q_GADGET
+    QML_FOREIGN(QList<OnboardingPageContent>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(OnboardingPageContent)
+};
+
 // The two-page onboarding shown until it has been completed once. OnboardingView.qml
 // draws the pages; a swipe writes `currentTab`, a button runs the page's action.
 class OnboardingView : public QObject {
@@ -22,7 +47,7 @@ class OnboardingView : public QObject {
     QML_NAMED_ELEMENT(OnboardingViewState)
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
     Q_PROPERTY(bool onboardingCompleted READ onboardingCompleted NOTIFY onboardingCompletedChanged)
-    Q_PROPERTY(QVariantList pages READ pages NOTIFY currentTabChanged)
+    Q_PROPERTY(QList<OnboardingPageContent> pages READ pages NOTIFY currentTabChanged)
 
 public:
     // The live app's services; this is how QML makes one.
@@ -33,8 +58,7 @@ public:
     void setCurrentTab(int tab);
     [[nodiscard]] bool onboardingCompleted() const { return m_onboardingCompleted; }
 
-    // Each page: imageName, title (a key), isLastPage (from the current selection).
-    [[nodiscard]] QVariantList pages() const;
+    [[nodiscard]] QList<OnboardingPageContent> pages() const;
 
     Q_INVOKABLE void advanceFromFirstPage();
     Q_INVOKABLE void advanceFromSecondPage();

@@ -90,9 +90,17 @@ private:
         }
     }
 
+    // Every item draws a symbol the app has: none asks for one it lacks, nor for one
+    // without a name.
+    static void failOnMissingSymbols()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("No glyph for the system symbol")));
+    }
+
 private slots:
     void initTestCase()
     {
+        failOnMissingSymbols();
         DevService::Options service;
         service.pendingPolls = 0; // the first status answer completes the job
         m_run = std::make_unique<AppRun>();
@@ -102,6 +110,8 @@ private slots:
                  qPrintable(error));
         QCOMPARE(window()->size(), Device::current().launchWindowSize());
     }
+
+    void init() { failOnMissingSymbols(); }
 
     void cleanupTestCase() { m_run.reset(); }
 
@@ -186,6 +196,18 @@ private slots:
         shoot("share");
         QVERIFY(tap(find(window(), "closeShareButton")));
         QTRY_VERIFY(!ShareSheet::shared().isPresented());
+        // Escape closes the sheet on top, and only it; then it goes back from the settings.
+        QVERIFY(tap(find(window(), "row_shareApp")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "shareSheet"), kTimeout);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QVERIFY(!ShareSheet::shared().isPresented());
+        QVERIFY(find(window(), "settingsView"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "settingsView"), kTimeout);
+        QVERIFY(tap(find(window(), "settingsButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "navigation")->property("busy").toBool(), kTimeout);
 
         QVERIFY(tap(find(window(), "row_openPrivacyPolicy")));
         QCOMPARE(m_run->opener().opened.last().toString(),

@@ -222,9 +222,9 @@ private slots:
         QTest::newRow("privacy policy") << "row_openPrivacyPolicy"
                                         << "https://docs.example.com/docs/lumivex/privacy_policy"
                                         << "link_sheet_privacy";
-        QTest::newRow("support mail") << "row_composeSupportMail"
-                                      << "mailto:support@"
-                                      << "link_sheet_mail";
+        QTest::newRow("terms") << "row_openTerms"
+                               << "https://docs.example.com/docs/lumivex/terms_and_conditions"
+                               << "link_sheet_terms";
     }
     void linksThatCannotOpenShowTheirAddress()
     {
@@ -252,6 +252,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!LinkSheet::shared().isPresented(), kTimeout);
         QVERIFY(!find(window(), "linkSheet"));
         // The settings screen takes taps again.
+        QVERIFY(find(window(), "settingsView"));
+        UrlOpener::setSharedForTesting(m_run.openerShared());
+    }
+
+    // With no mail program the support mail shows as a person reads it: recipient, subject
+    // and text, decoded, on their own lines, each with its own copy button. The address
+    // handed over is the one the screen made.
+    void aMailNothingCanSendShowsItsParts()
+    {
+        QList<QUrl> handed;
+        UrlOpener::setSharedForTesting(
+            std::make_shared<DesktopUrlOpener>([&handed](const QUrl& url, std::function<void(bool)> done) {
+                handed.append(url);
+                done(false);
+            }));
+
+        QVERIFY(tap(find(window(), "row_composeSupportMail")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "linkSheet"), kTimeout);
+        QCOMPARE(handed.size(), 1);
+        QVERIFY(
+            handed.first().toString(QUrl::FullyEncoded).startsWith("mailto:support@example.com?subject="));
+        // Only visible items are found.
+        QVERIFY(!find(window(), "linkAddress"));
+        QVERIFY(!find(window(), "copyLinkButton"));
+        auto shown = [this](const char* part) {
+            return find(window(), QString(part) + "Text")->property("text");
+        };
+        QCOMPARE(shown("mailTo").toString(), QStringLiteral("support@example.com"));
+        QCOMPARE(shown("mailSubject").toString(), QStringLiteral("AI Lumivex - Support Request"));
+        const QString body = shown("mailBody").toString();
+        QVERIFY2(body.startsWith("\n\n\nDevice Id: ") && body.contains("\nApp Token: ") &&
+                     body.contains("\nRegion: "),
+                 qPrintable(body));
+        QVERIFY(!find(window(), "mailCc"));
+        QVERIFY(m_run.shoot("link_sheet_mail"));
+
+        for (const char* part : {"mailTo", "mailSubject", "mailBody"}) {
+            QVERIFY(tap(find(window(), QString(part) + "Copy")));
+            QCOMPARE(QGuiApplication::clipboard()->text(), shown(part).toString());
+        }
+        QVERIFY(tap(find(window(), "closeLinkButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkSheet::shared().isPresented(), kTimeout);
         QVERIFY(find(window(), "settingsView"));
         UrlOpener::setSharedForTesting(m_run.openerShared());
     }

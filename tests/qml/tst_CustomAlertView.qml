@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Lumivex
+import LumivexTest
 import "look.js" as Look
 
 Item {
@@ -13,7 +14,7 @@ Item {
         id: alertComponent
 
         CustomAlertView {
-            alertItem: ({ title: "error", message: "generic_error_message" })
+            alertItem: Alerts.make("error", "generic_error_message")
         }
     }
 
@@ -71,6 +72,17 @@ Item {
             compare(presenter.showAlert, false);
         }
 
+        // Escape dismisses the card as a tap on its backdrop does: once a press, and again
+        // while the presenter keeps it.
+        function test_escapeIsABackdropTap() {
+            const alert = createTemporaryObject(alertComponent, screen);
+            dismissSpy.target = alert;
+            keyClick(Qt.Key_Escape);
+            compare(dismissSpy.count, 1);
+            keyClick(Qt.Key_Escape);
+            compare(dismissSpy.count, 2);
+        }
+
         function test_cardSwallowsOtherTaps() {
             const alert = makeAlert();
             const card = findChild(alert, "card");
@@ -111,8 +123,8 @@ Item {
             Device.idiom = Device.Pad;
             screen.width = 820;
             screen.height = 1180;
-            const alert = makeAlert({ alertItem: { title: "error", message: "A very long message from the service that "
-                                                   + "does not fit into four hundred points on a single line at all" } });
+            const alert = makeAlert({ alertItem: Alerts.make("error", "A very long message from the service that "
+                                                             + "does not fit into four hundred points on a single line at all") });
             const card = findChild(alert, "card");
             verify(card.width > 400);
             verify(card.width <= 820 - 32);
@@ -164,12 +176,11 @@ Item {
 
         function test_texts_data() {
             return [
-                { tag: "keys from the table", item: { title: "error", message: "generic_error_message" },
+                { tag: "keys from the table", item: Alerts.make("error", "generic_error_message"),
                   title: "Error", message: "Something went wrong. Please try again in a moment." },
-                { tag: "a key without entry shows itself", item: { title: "error", message: "Face not clear enough" },
+                { tag: "a key without entry shows itself", item: Alerts.make("error", "Face not clear enough"),
                   title: "Error", message: "Face not clear enough" },
-                { tag: "interpolated key", item: { title: "error", message: "Error saving image: %@",
-                                                  messageArguments: ["Disk full"] },
+                { tag: "interpolated key", item: Alerts.make("error", "Error saving image: %@", ["Disk full"]),
                   title: "Error", message: "The picture could not be saved: Disk full" }
             ];
         }
@@ -182,7 +193,7 @@ Item {
 
         function test_longTextsWrapAndTheCardStaysCentred() {
             const longText = "A long message ".repeat(30);
-            const alert = makeAlert({ alertItem: { title: "error", message: longText } });
+            const alert = makeAlert({ alertItem: Alerts.make("error", longText) });
             const card = findChild(alert, "card");
             const message = findChild(alert, "message");
             verify(message.lineCount > 3);

@@ -12,7 +12,8 @@ Item {
     QtObject {
         id: host
 
-        property var selected: null
+        property filterOption selected
+        property bool hasSelection: false
         property var writes: []
     }
 
@@ -30,9 +31,11 @@ Item {
         FilterView {
             width: window.width
             selectedFilter: host.selected
+            hasSelectedFilter: host.hasSelection
             onFilterSelected: option => {
                 host.writes = host.writes.concat([option]);
                 host.selected = option;
+                host.hasSelection = true;
             }
         }
     }
@@ -41,16 +44,16 @@ Item {
         name: "FilterView"
         when: windowShown
 
-        readonly property var entries: [
+        readonly property list<filterOption> entries: Styles.list([
             Styles.make("Anime", 1, "anime"),
             Styles.make("Cyberpunk", 5, "cyberpunk"),
             Styles.make("Café", 7, "no_such_thumbnail"),
             Styles.make("A caption much longer than ninety points", 9, "ghibli"),
             Styles.make("Ghibli", 3, "ghibli")
-        ]
+        ])
 
         function init() {
-            host.selected = null;
+            host.hasSelection = false;
             host.writes = [];
         }
 
@@ -104,7 +107,7 @@ Item {
         }
 
         function test_emptyListKeepsTheHeight() {
-            const strip = makeStrip([]);
+            const strip = makeStrip(Styles.list([]));
             compare(strip.height, 100);
             compare(strip.tiles.count, 0);
         }
@@ -146,12 +149,15 @@ Item {
                 { tag: "other mode and thumbnail", selected: Styles.make("Ghibli", 99, "x"), marked: 4 },
                 { tag: "name not in the list", selected: Styles.make("Sketch", 1, "anime"), marked: -1 },
                 { tag: "canonically equal name", selected: Styles.make("Cafe\u0301", 7, "x"), marked: 2 },
-                { tag: "no selection", selected: null, marked: -1 }
+                { tag: "no selection", marked: -1 },
+                { tag: "a matching record not marked as selected", selected: Styles.make("Ghibli", 3, "ghibli"), hasSelection: false, marked: -1 }
             ];
         }
 
         function test_selectionByName(data) {
-            host.selected = data.selected;
+            if (data.selected)
+                host.selected = data.selected;
+            host.hasSelection = data.hasSelection ?? data.selected !== undefined;
             const strip = makeStrip(entries);
             for (let i = 0; i < entries.length; ++i)
                 verify(i === data.marked ? isMarked(tile(strip, i)) : isPlain(tile(strip, i)), entries[i].name);

@@ -114,6 +114,27 @@ Item {
             verify(!unsupported.active);
         }
 
+        // Escape dismisses the card on top, then the one it uncovers.
+        function test_escapeDismissesTheTopCardFirst() {
+            const home = makeHome();
+            home.view.showUnsupportedFormatAlert = true;
+            home.view.showLowResolutionAlert = true;
+            keyClick(Qt.Key_Escape);
+            verify(!home.view.showLowResolutionAlert);
+            verify(home.view.showUnsupportedFormatAlert);
+            keyClick(Qt.Key_Escape);
+            verify(!home.view.showUnsupportedFormatAlert);
+        }
+
+        function test_escapeClosesTheDataSafetySheet() {
+            const home = makeHome();
+            mouseClick(home.dataSafetyButton);
+            verify(home.view.showBottomSheet);
+            keyClick(Qt.Key_Escape);
+            verify(!home.view.showBottomSheet);
+            tryCompare(home, "infoSheet", null, 3000);
+        }
+
         function test_infoCardGeometryOnAPhone() {
             const home = makeHome();
             mouseClick(home.dataSafetyButton);

@@ -73,16 +73,23 @@ Item {
             return item.visible;
         }
 
+        // Pictures are the same only when they are the same picture (never by their looks
+        // or size): compare(), which compares values property by property, would take two
+        // pictures of one size for the same.
+        function verifySamePicture(shown, expected) {
+            verify(shown === expected, "another picture is shown");
+        }
+
         function test_freshScreenShowsThePhotoOnly() {
             verify(!isShown(child("saveButton")));
             verify(!isShown(child("feedbackRow")));
-            compare(child("picture").picture, harness.view.selectedImage);
+            verifySamePicture(child("picture").picture, harness.view.selectedImage);
             for (const name of ["alertLayer", "ratingLayer", "creationIssueLayer", "toastLayer", "loadingLayer", "promptLayer"])
                 verify(!layerNamed(name).active, name);
             // A tap on the picture before any result changes nothing.
             mouseClick(child("picture"), 50, 50);
             verify(harness.view.showOriginalImage);
-            compare(child("picture").picture, harness.view.selectedImage);
+            verifySamePicture(child("picture").picture, harness.view.selectedImage);
         }
 
         function test_visibilityTable_data() {
@@ -104,7 +111,8 @@ Item {
             waitForRendering(screen);
             compare(harness.view.showOriginalImage, data.showOriginal);
             const expected = data.picture === "generated" ? harness.view.generatedImage : harness.view.selectedImage;
-            compare(child("picture").picture, expected);
+            verifySamePicture(child("picture").picture, expected);
+            verify(harness.view.generatedImage !== harness.view.selectedImage);
             verify(isShown(child("saveButton")));
             compare(isShown(child("feedbackRow")), data.feedback);
         }
@@ -153,6 +161,21 @@ Item {
             // It fades where it stood.
             for (const s of seen)
                 compare(s.y, restingY);
+        }
+
+        // Liked, the result brings the thanks toast, which hides itself 4 seconds later:
+        // its flag goes false with no further tap, and the toast is taken down.
+        function test_theThanksToastHidesItselfAfterFourSeconds() {
+            produceResult();
+            mouseClick(child("thumbsUpButton"));
+            const shown = Date.now();
+            verify(harness.view.showThumbsUpToast);
+            const layer = layerNamed("toastLayer");
+            verify(layer.active);
+            tryCompare(harness.view, "showThumbsUpToast", false, 10000);
+            const hidden = Date.now() - shown;
+            verify(hidden >= 3900, "hidden after " + hidden + " ms");
+            tryCompare(layer, "active", false, 2000);
         }
 
         // The toast sits at the very bottom of the screen, across it less its margins.
@@ -222,6 +245,18 @@ Item {
             tryCompare(harness, "savedPictureCount", 1);
         }
 
+        // A failed save shows its error's description in the card, in the key's text.
+        function test_aFailedSaveShowsWhy() {
+            produceResult();
+            harness.failSavesWith("Disk full");
+            mouseClick(child("saveButton"));
+            tryCompare(harness.view, "showAlert", true);
+            const card = layerNamed("alertLayer").item;
+            compare(findChild(card, "title").text, qsTrId("error"));
+            compare(findChild(card, "message").text, "The picture could not be saved: Disk full");
+            compare(harness.savedPictureCount, 0);
+        }
+
         function test_choosingAStyleStartsAGenerationWithLoadingOverlay() {
             const tiles = child("filterView").tiles;
             mouseClick(tiles.itemAt(1));
@@ -280,6 +315,41 @@ Item {
             verify(!layerNamed("creationIssueLayer").active);
             verify(layerNamed("alertLayer").active);
             compare(findChild(layerNamed("alertLayer").item, "title").text, qsTrId("error"));
+        }
+
+        // Escape dismisses the topmost card; the loading overlay, the rating card and the
+        // notification prompt wait for their own buttons and keep it from what lies under.
+        function test_escapeDismissesOnlyTheTopmostCard() {
+            harness.generateWithStyle(0);
+            harness.failUpload();
+            tryCompare(harness.view, "showAlert", true);
+            harness.raiseCreationIssue();
+
+            harness.raiseRatingCard();
+            keyClick(Qt.Key_Escape);
+            verify(harness.view.showingRatingView);
+            verify(harness.view.shouldShowCreationIssueView);
+            harness.view.ratingView.notNowTapped();
+            verify(!harness.view.showingRatingView);
+
+            harness.raiseNotificationPopup();
+            keyClick(Qt.Key_Escape);
+            verify(harness.view.shouldShowEnableNotificationPopup);
+            verify(harness.view.shouldShowCreationIssueView);
+            harness.view.notificationPopup.cancel();
+
+            harness.view.selectFilter(harness.view.filterOptions()[1]);   // loading
+            verify(harness.view.isLoading);
+            keyClick(Qt.Key_Escape);
+            verify(harness.view.shouldShowCreationIssueView);
+            harness.failUpload();
+            tryCompare(harness.view, "isLoading", false);
+
+            keyClick(Qt.Key_Escape);
+            verify(!harness.view.shouldShowCreationIssueView);
+            verify(harness.view.showAlert);
+            keyClick(Qt.Key_Escape);
+            verify(!harness.view.showAlert);
         }
 
         function test_serviceErrorTextIsPlain() {

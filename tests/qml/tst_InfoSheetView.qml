@@ -58,21 +58,66 @@ Item {
             return offset;
         }
 
+        function restingY(sheet) {
+            return sheet.card.mapToItem(screen, 0, 0).y - sheet.cardOffset;
+        }
+
+        function cardY(sheet) {
+            return sheet.card.mapToItem(screen, 0, 0).y;
+        }
+
         function test_releaseDistance_data() {
             return [
-                { tag: "exactly 80 stays", dy: 80, closes: false },
-                { tag: "80.5 closes", dy: 80.5, closes: true },
-                { tag: "far down closes", dy: 200, closes: true },
-                { tag: "upward never closes", dy: -200, closes: false },
-                { tag: "sideways does not count", dx: 150, dy: 40, closes: false }
+                { tag: "exactly 80 stays", dy: 80, closes: false, moved: true },
+                { tag: "80.5 closes", dy: 80.5, closes: true, moved: true },
+                { tag: "far down closes", dy: 200, closes: true, moved: true },
+                { tag: "upward never closes", dy: -200, closes: false, moved: false },
+                { tag: "sideways does not count", dx: 150, dy: 40, closes: false, moved: true }
             ];
         }
 
+        // The drag's state is back to zero as the finger lifts; the card is still where the
+        // finger left it and moves back from there.
         function test_releaseDistance(data) {
             const sheet = makeSheet();
+            const rest = cardY(sheet);
             drag(sheet, data.dx || 0, data.dy);
             compare(presenter.showBottomSheet, !data.closes);
             compare(sheet.dragOffset, Qt.size(0, 0));
+            compare(cardY(sheet) > rest + 10, data.moved);
+            tryCompare(sheet, "cardOffset", 0, 3000);
+            compare(cardY(sheet), rest);
+        }
+
+        // Released after a short drag, the card is not at rest at once: it moves back with
+        // the spring, critically damped (always towards its place, never past it), and
+        // takes its time to settle there.
+        function test_aCardThatStaysMovesBackWithTheSpring() {
+            const sheet = makeSheet();
+            const rest = cardY(sheet);
+            // A number: the offset itself reads the drag's state, which the release clears.
+            const moved = drag(sheet, 0, 60, false).height;
+            verify(moved > 50);
+            mouseRelease(sheet.card, sheet.card.width / 2, 80 - moved);
+            const released = Date.now();
+            verify(presenter.showBottomSheet);
+            compare(sheet.dragOffset.height, 0);
+            fuzzyCompare(cardY(sheet), rest + moved, 0.5);
+            let last = cardY(sheet);
+            let settled = 0;
+            while (Date.now() - released < 5000) {
+                wait(10);
+                const y = cardY(sheet);
+                verify(y <= last, "moved down again: " + y + " after " + last);
+                verify(y >= rest, "moved past its place: " + y + " above " + rest);
+                last = y;
+                if (y === rest) {
+                    settled = Date.now() - released;
+                    break;
+                }
+            }
+            verify(settled >= 400, "back at rest after " + settled + " ms");
+            compare(sheet.cardOffset, 0);
         }
 
         function test_trackerRules() {
@@ -100,6 +145,7 @@ Item {
             compare(moved.x, restingX);
             fuzzyCompare(moved.y, restingY + offset.height, 0.5);
             mouseRelease(sheet.card, sheet.card.width / 2 + 60, 70 - offset.height);
+            tryCompare(sheet, "cardOffset", 0, 3000);
             compare(sheet.card.mapToItem(screen, 0, 0).y, restingY);
         }
 
@@ -165,7 +211,7 @@ Item {
 
         // The rows stand in a stack padded by 16 points at the sides, and each text is
         // padded by 16 again: texts begin 32 points in from the card's edges. The button
-        // takes its width from the padded row: a third of it, from 100 to 200 points.
+        // and its tap area are 100 to 200 points wide, centred between the row's spacers.
         function test_insets_data() {
             return [
                 { tag: "phone", width: 390 },
@@ -184,11 +230,23 @@ Item {
                 compare(text.mapToItem(card, text.leftPadding, 0).x, 32, name);
                 compare(text.width - text.leftPadding - text.rightPadding, card.width - 64, name);
             }
-            const rowWidth = card.width - 32;
-            const buttonWidth = Math.max(100, Math.min(200, rowWidth / 3));
-            compare(sheet.tapArea.width, buttonWidth);
-            compare(findChild(card, "okButton").width, buttonWidth);
+            const area = sheet.tapArea;
+            const button = findChild(card, "okButton");
+            verify(area.width >= 100 && area.width <= 200, "tap area " + area.width + " wide");
+            compare(button.width, area.width);
+            compare(area.height, 44);
+            verify(button.height >= 40 && button.height <= 44, "button " + button.height + " high");
+            fuzzyCompare(button.mapToItem(card, button.width / 2, 0).x, card.width / 2, 1);
             fuzzyCompare(sheet.tapArea.mapToItem(card, sheet.tapArea.width / 2, 0).x, card.width / 2, 1);
+        }
+
+        // Escape closes the sheet as its button does.
+        function test_escapeCloses() {
+            const sheet = makeSheet();
+            const spy = createTemporaryObject(spyComponent, screen, { target: sheet });
+            keyClick(Qt.Key_Escape);
+            compare(spy.count, 1);
+            compare(presenter.showBottomSheet, false);
         }
 
         function test_everyDismissalAsks() {

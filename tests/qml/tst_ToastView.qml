@@ -21,6 +21,16 @@ Item {
             anchors.fill: parent
             isVisible: presenter.showThumbsUpToast
             message: "thumbs_up_message"
+            // The presenter's state hides the toast when it asks.
+            onDismissed: presenter.showThumbsUpToast = false
+        }
+    }
+
+    Component {
+        id: spyComponent
+
+        SignalSpy {
+            signalName: "dismissed"
         }
     }
 
@@ -43,6 +53,30 @@ Item {
             tryCompare(toast.card, "visible", false, 5000);
             verify(!toast.shown);
             compare(toast.card.mapToItem(toast, 0, 0).y, -toast.card.height);
+        }
+
+        // 4 seconds after it comes on screen the toast asks to be hidden, once, and its
+        // presenter's flag goes false; built hidden, it asks all the same.
+        function test_hidesItselfFourSecondsAfterItComes_data() {
+            return [
+                { tag: "shown", shown: true },
+                { tag: "built hidden", shown: false }
+            ];
+        }
+
+        function test_hidesItselfFourSecondsAfterItComes(data) {
+            presenter.showThumbsUpToast = data.shown;
+            const toast = createTemporaryObject(toastComponent, screen);
+            const came = Date.now();
+            const spy = createTemporaryObject(spyComponent, screen, { target: toast });
+            spy.wait(10000);
+            const asked = Date.now() - came;
+            verify(asked >= 3900, "asked after " + asked + " ms");
+            compare(presenter.showThumbsUpToast, false);
+            tryCompare(toast.card, "visible", false, 5000);
+            // Once only: nothing more comes within another delay.
+            wait(toast.hideDelay + 500);
+            compare(spy.count, 1);
         }
 
         function test_builtHiddenDrawsNothing() {

@@ -30,15 +30,20 @@ public:
     AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::Authorized; }
     void performChanges(QImage, std::function<void(bool, std::optional<QString>)> completion) override
     {
+        std::optional<QString> error;
         {
             std::lock_guard lock(mutex);
-            ++saved;
+            error = failure;
+            if (!error)
+                ++saved;
         }
-        std::thread([completion] { completion(true, std::nullopt); }).detach();
+        std::thread([completion, error] { completion(!error, error); }).detach();
     }
 
     mutable std::mutex mutex;
     int saved = 0;
+    // The error every save ends with; none: saves succeed.
+    std::optional<QString> failure;
 };
 
 namespace {
@@ -206,7 +211,7 @@ void ImageEditHarness::failJob(const QString& errorText)
 
 void ImageEditHarness::generateWithStyle(int index)
 {
-    const QVariantList options = m_view->filterOptions();
+    const QList<FilterOption> options = m_view->filterOptions();
     if (index < 0 || index >= options.size())
         return;
     m_view->selectFilter(options.at(index));
@@ -261,6 +266,12 @@ QStringList ImageEditHarness::openedSettings() const
 int ImageEditHarness::reviewRequestCount() const
 {
     return m_storeReview->requestCount;
+}
+
+void ImageEditHarness::failSavesWith(const QString& description)
+{
+    std::lock_guard lock(m_photoLibrary->mutex);
+    m_photoLibrary->failure = description;
 }
 
 int ImageEditHarness::savedPictureCount() const

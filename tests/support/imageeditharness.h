@@ -69,8 +69,8 @@ public:
     Q_INVOKABLE void raiseNotificationPopup() { m_view->setShouldShowEnableNotificationPopup(true); }
     Q_INVOKABLE void raiseCreationIssue() { m_view->setShouldShowCreationIssueView(true); }
     Q_INVOKABLE void raiseThumbsUpToast() { m_view->setShowThumbsUpToast(true); }
-    // Hides the toast as the screen's state does by itself after its delay.
-    Q_INVOKABLE void hideThumbsUpToast() { m_view->setShowThumbsUpToast(false); }
+    // Hides the toast at once, as the toast itself does after its delay.
+    Q_INVOKABLE void hideThumbsUpToast() { m_view->hideThumbsUpToast(); }
     // Plays the app coming back from the background.
     Q_INVOKABLE void enterForeground();
 
@@ -81,6 +81,8 @@ public:
     [[nodiscard]] QStringList openedSettings() const;
     [[nodiscard]] int reviewRequestCount() const;
     [[nodiscard]] int savedPictureCount() const;
+    // Every save from now on fails with this description.
+    Q_INVOKABLE void failSavesWith(const QString& description);
     Q_INVOKABLE qint64 integerDefault(const QString& key) const;
     Q_INVOKABLE bool boolDefault(const QString& key) const;
     Q_INVOKABLE void setStringDefault(const QString& key, const QString& value);

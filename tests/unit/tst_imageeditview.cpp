@@ -138,6 +138,7 @@ private:
     QStringList m_requests;
     // When set, notification settings requests wait in m_heldSettings instead.
     bool m_holdSettings = false;
+    FakeStoreReview m_cardStoreReview;
     NotificationCenter::SettingsHandler m_heldSettings;
 
     ImageEditServices services()
@@ -145,6 +146,9 @@ private:
         ImageEditServices s;
         s.records = ScreenRecords::live();
         s.ratingCard = CustomRatingServices::live();
+        // A review the card asks for lands 2 seconds later, often in a later test: it goes
+        // to a store review of its own, never to one a later test installs.
+        s.ratingCard.review.storeReview = &m_cardStoreReview;
         s.notificationPopup = PushNotificationPopupServices::live();
         s.generateImage = [this](const QByteArray& data, bool isJpeg, qint64 mode, JobCompletion completion) {
             m_requests << QStringLiteral("upload");
@@ -302,6 +306,8 @@ private slots:
         QTRY_COMPARE(m_service.statusRequests, QStringList{"job-1"}); // at once, no wait
         QVERIFY(view->isPolling());
         QCOMPARE(view->jobId(), std::optional<QString>("job-1"));
+        // As QML reads it: a text, empty while no job is polled.
+        QCOMPARE(view->property("jobId"), QVariant(QStringLiteral("job-1")));
 
         // Anything but the two final words keeps the chain going.
         for (const QString& status : {QStringLiteral("pending"), QStringLiteral("Completed"), QString()}) {
@@ -316,6 +322,7 @@ private slots:
         QTRY_VERIFY(view->generatedImage().has_value());
         QCOMPARE(view->generatedImage()->pixelSize(), QSize(40, 30));
         QVERIFY(!view->isLoading() && !view->isPolling() && !view->jobId());
+        QCOMPARE(view->property("jobId"), QVariant(QString()));
         QVERIFY(view->showFeedbackView());
         QVERIFY(!view->showOriginalImage());
         QVERIFY(!view->showAlert());
@@ -709,7 +716,7 @@ private slots:
         ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
         QCOMPARE(watcher, &view);
         QSignalSpy listChanged(&view, &ImageEditView::shownFilterOptionsChanged);
-        QCOMPARE(view.shownFilterOptions(), QVariantList{QVariant::fromValue(kAnime)});
+        QCOMPARE(view.shownFilterOptions(), QList<FilterOption>{kAnime});
         QCOMPARE(reads, 1);
 
         // Changes of the screen's state do not read the list again.
@@ -726,7 +733,7 @@ private slots:
         valuesActivated();
         QCOMPARE(reads, 2);
         QCOMPARE(view.shownFilterOptions().size(), 2);
-        QCOMPARE(view.shownFilterOptions().at(1).value<FilterOption>(), kCyberpunk);
+        QCOMPARE(view.shownFilterOptions().at(1), kCyberpunk);
         QCOMPARE(listChanged.count(), 1);
 
         // An activation that finds the same list publishes nothing.
@@ -798,7 +805,7 @@ private slots:
     void whatTheLayoutShows()
     {
         auto view = makeView();
-        const QVariant photo = QVariant::fromValue(view->selectedImage());
+        const Image photo = view->selectedImage();
         QSignalSpy pictureChanged(view.get(), &ImageEditView::shownPictureChanged);
         QSignalSpy rowChanged(view.get(), &ImageEditView::showsFeedbackRowChanged);
         // No result yet, although both switches start as true.
@@ -809,7 +816,7 @@ private slots:
         startPolling(*view);
         m_service.answerStatus(job("completed", base64Jpeg(filled(16, 16, Qt::blue))));
         QTRY_VERIFY(view->hasGeneratedImage());
-        const QVariant result = QVariant::fromValue(*view->generatedImage());
+        const Image result = *view->generatedImage();
         QCOMPARE(view->shownPicture(), result);
         QVERIFY(view->showsFeedbackRow());
         QVERIFY(pictureChanged.count() > 0);
@@ -862,33 +869,6 @@ private slots:
         QVERIFY(!view->shouldShowEnableNotificationPopup());
         QCOMPARE(view->notificationPopup(), nullptr);
         QTRY_VERIFY(!prompt);
-    }
-
-    void theToastHidesAfterTheDelay()
-    {
-        ImageEditServices s = services();
-        s.toastHideDelaySeconds = 0.2;
-        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
-        view.setShowThumbsUpToast(true);
-        QTest::qWait(50);
-        QVERIFY(view.showThumbsUpToast());
-        QTRY_VERIFY_WITH_TIMEOUT(!view.showThumbsUpToast(), 5000);
-        QCOMPARE(ImageEditServices().toastHideDelaySeconds, 4.0);
-    }
-
-    // Each showing schedules its own hiding and none is cancelled, so a hiding still
-    // pending from an earlier showing ends a new toast early.
-    void anEarlierHidingEndsANewToastEarly()
-    {
-        ImageEditServices s = services();
-        s.toastHideDelaySeconds = 2.0;
-        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
-        view.setShowThumbsUpToast(true);
-        view.setShowThumbsUpToast(false);
-        QTest::qWait(1000);
-        view.setShowThumbsUpToast(true);
-        // The first hiding comes about a second from now, the second's own two seconds.
-        QTRY_VERIFY_WITH_TIMEOUT(!view.showThumbsUpToast(), 1800);
     }
 
     void saveOutcomes_data()

@@ -47,8 +47,6 @@ private slots:
             << home.editPresentationDelaySeconds << 0.6;
         QTest::newRow("editing screen: next status request after a pending answer, s")
             << home.editServices.repollDelaySeconds << 5.0;
-        QTest::newRow("editing screen: thanks toast hidden after, s")
-            << home.editServices.toastHideDelaySeconds << 4.0;
 
         // The editing screen's rating schedule makes its pacing with the defaults; the
         // rating card with the environment of its live services.

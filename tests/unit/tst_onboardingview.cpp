@@ -8,7 +8,7 @@
 namespace {
 bool lastPageShown(const OnboardingView& view, int page)
 {
-    return view.pages().at(page).toMap().value("isLastPage").toBool();
+    return view.pages().at(page).isLastPage;
 }
 } // namespace
 

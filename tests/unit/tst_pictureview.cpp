@@ -49,7 +49,7 @@ private slots:
             pixels.setPixel(99, y, qRgb(255, 0, 0)); // its right edge
         pixels.setDevicePixelRatio(0.25);
         PictureView view;
-        view.setPicture(QVariant::fromValue(Image(pixels, QSizeF(400, 300))));
+        view.setPicture(Image(pixels, QSizeF(400, 300)));
         QCOMPARE(view.implicitWidth(), 400.0);
         QCOMPARE(view.implicitHeight(), 300.0);
         view.setSize(QSizeF(200, 150));
@@ -69,11 +69,11 @@ private slots:
         PictureView view;
         QImage pixels(600, 800, QImage::Format_RGB32);
         pixels.setDevicePixelRatio(2);
-        view.setPicture(QVariant::fromValue(Image(pixels)));
+        view.setPicture(Image(pixels));
         QCOMPARE(view.implicitWidth(), 300.0);
         QCOMPARE(view.implicitHeight(), 400.0);
-        // Anything but a picture shows nothing.
-        view.setPicture(QVariant(QStringLiteral("not a picture")));
+        // A null picture shows nothing.
+        view.setPicture(Image());
         QCOMPARE(view.implicitWidth(), 0.0);
         QVERIFY(view.paintedRect().isEmpty());
     }
@@ -93,10 +93,10 @@ private slots:
         QCOMPARE(view.implicitWidth(), 200.0);
         QCOMPARE(view.paintedRect(), QRectF(0, 25, 100, 50));
 
-        view.setPicture(QVariant::fromValue(Image(QImage(50, 100, QImage::Format_RGB32))));
+        view.setPicture(Image(QImage(50, 100, QImage::Format_RGB32)));
         QCOMPARE(view.implicitWidth(), 50.0);
         QCOMPARE(view.paintedRect(), QRectF(25, 0, 50, 100));
-        view.setPicture(QVariant());
+        view.setPicture(Image());
         QCOMPARE(view.implicitWidth(), 200.0);
     }
 };

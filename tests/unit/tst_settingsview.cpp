@@ -114,6 +114,32 @@ private slots:
         QCOMPARE(m_analytics->names(), QStringList{"terms_conditions_click"});
     }
 
+    // The address handed to the mail program is the link as the screen wrote it, byte for
+    // byte, whatever the push token and the device identifier hold: characters a query may
+    // keep stay as they are, others stay percent-encoded.
+    void theSupportMailIsHandedOverByteForByte_data()
+    {
+        QTest::addColumn<QString>("pushToken");
+        QTest::newRow("no token") << "";
+        QTest::newRow("a registration token") << "dGVzdA:APA91bH-x_y.z~1";
+        QTest::newRow("every character a query keeps") << "!$&'()*+,-./:;=?@_~";
+        QTest::newRow("characters it encodes") << "a b#c%d[e]f\"{g}|h^i`j<k>l\u00e9";
+    }
+    void theSupportMailIsHandedOverByteForByte()
+    {
+        QFETCH(QString, pushToken);
+        QList<QUrl> opened;
+        SettingsServices services = SettingsServices::live();
+        services.openUrl = [&opened](const QUrl& url) { opened.append(url); };
+        services.deviceId = [] { return QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"); };
+        services.pushToken = [pushToken] { return pushToken; };
+        SettingsView view(services);
+        view.composeSupportMail();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().toString(QUrl::FullyEncoded), view.supportMailLink());
+        QCOMPARE(opened.first().toEncoded(), view.supportMailLink().toLatin1());
+    }
+
     void anInvalidLinkStillLogsItsEvent()
     {
         SettingsView view;

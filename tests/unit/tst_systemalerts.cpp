@@ -124,6 +124,30 @@ private slots:
                  QStringLiteral("https://apps.example.com/us/app/id1000000001?action=write-review"));
         RecordingUrlOpener::uninstall();
     }
+
+    // The desktop's own dialogs stand in for the phone's and name no store the desktop
+    // does not have.
+    void standInDialogsNameNoStoreThatIsNotThere_data()
+    {
+        QTest::addColumn<QString>("texts");
+        auto joined = [](const SystemAlerts::Alert& alert) {
+            return QStringList{alert.title, alert.message, alert.buttons.join(' ')}.join('\n');
+        };
+        QTest::newRow("store review") << joined(SystemAlerts::reviewAlert({}));
+        QTest::newRow("notifications") << joined(SystemAlerts::notificationAlert({}));
+        QTest::newRow("a permission") << joined(SystemAlerts::permissionAlert("Allow tracking?", {}));
+        const UpdateAlert update =
+            UpdateAlert::make("Lumivex", StoreVersionInfo{"2.0", {}, QUrl("https://apps.example.com")});
+        QTest::newRow("update") << QStringList{update.title, update.message, update.updateButton,
+                                               update.nextTimeButton, update.skipButton}
+                                       .join('\n');
+    }
+    void standInDialogsNameNoStoreThatIsNotThere()
+    {
+        QFETCH(QString, texts);
+        for (const char* store : {"App Store", "iTunes", "Play Store", "Google Play"})
+            QVERIFY2(!texts.contains(QLatin1String(store), Qt::CaseInsensitive), qPrintable(texts));
+    }
 };
 
 QTEST_MAIN(TestSystemAlerts)

@@ -3,6 +3,7 @@
 
 #include "platform/linksheet.h"
 #include "platform/urlopener.h"
+#include "support/testsupport.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -27,6 +28,8 @@ DesktopUrlOpener::Launcher answering(bool opened, bool later, QList<QUrl>* asked
 
 } // namespace
 
+Q_DECLARE_METATYPE(LinkSheet::Mail)
+
 class TestUrlOpener : public QObject {
     Q_OBJECT
 
@@ -49,6 +52,7 @@ private:
 private slots:
     void initTestCase()
     {
+        TestConfig::install();
         QVERIFY(m_bin.isValid());
         m_path = qgetenv("PATH");
         // Qt's own search would also try these.
@@ -113,6 +117,108 @@ private slots:
                  QStringLiteral("mailto:support@example.com?subject=AI%20Lumivex%20-%20Support%20Request"));
         LinkSheet::shared().dismiss();
         QVERIFY(!LinkSheet::shared().isPresented());
+    }
+
+    // A desktop has no store app: a link into it opens the store's web page for the same
+    // listing, and that page's address is the one shown when nothing opens it either.
+    // Every other link is handed over as it is.
+    void storeAppLinksOpenTheStoresWebPage_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("the settings' write-review link")
+            << "itms-apps://itunes.example.com/app/id1000000001?mt=8&action=write-review"
+            << "https://apps.example.com/us/app/id1000000001?mt=8&action=write-review";
+        QTest::newRow("the rating card's write-review link")
+            << "itms-apps://itunes.example.com/app/id1000000002?mt=8&action=write-review"
+            << "https://apps.example.com/us/app/id1000000002?mt=8&action=write-review";
+        QTest::newRow("scheme in capitals, no query") << "ITMS-APPS://itunes.example.com/app/id7"
+                                                      << "https://apps.example.com/us/app/id7";
+        QTest::newRow("the secure scheme, another store host")
+            << "itms-appss://store.example.net/app/id7?action=write-review"
+            << "https://apps.example.com/us/app/id7?action=write-review";
+        QTest::newRow("a store web page stays") << "https://apps.example.com/us/app/id1000000001"
+                                                << "https://apps.example.com/us/app/id1000000001";
+        QTest::newRow("a mail link stays") << "mailto:support@example.com?subject=A%20B"
+                                           << "mailto:support@example.com?subject=A%20B";
+    }
+    void storeAppLinksOpenTheStoresWebPage()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        QList<QUrl> asked;
+        DesktopUrlOpener opener(answering(false, false, &asked));
+        opener.open(QUrl(link, QUrl::StrictMode));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().toString(QUrl::FullyEncoded), opened);
+        QVERIFY(LinkSheet::shared().isPresented());
+        QCOMPARE(LinkSheet::shared().address(), opened);
+    }
+
+    // A mail link nothing opens is shown as a person reads it: every part percent-decoded
+    // as UTF-8, header names in any case, a "%26" inside a part kept in it.
+    void mailLinksAreReadAsAPersonReadsThem_data()
+    {
+        using Mail = LinkSheet::Mail;
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<Mail>("mail");
+        QTest::newRow("the support mail")
+            << "mailto:support@example.com?subject=AI%20Lumivex%20-%20Support%20Request"
+               "&body=%0A%0A%0ADevice%20Id:%20ABC%0AApp%20Token:%20%0ARegion:%20Unknown%20Region"
+            << Mail{"support@example.com",
+                    {},
+                    {},
+                    "AI Lumivex - Support Request",
+                    "\n\n\nDevice Id: ABC\nApp Token: \nRegion: Unknown Region"};
+        QTest::newRow("a plus stays a plus, an encoded ampersand stays in its part")
+            << "mailto:a+b@example.com?subject=1+1%20%26%202%3D3&body=x%2By"
+            << Mail{"a+b@example.com", {}, {}, "1+1 & 2=3", "x+y"};
+        QTest::newRow("more recipients, header names in any case")
+            << "mailto:a@example.com,b@example.com?To=c@example.com&CC=d@example.com&bcc=e@example.com"
+               "&SUBJECT=Hi"
+            << Mail{"a@example.com,b@example.com, c@example.com", "d@example.com", "e@example.com", "Hi", {}};
+        QTest::newRow("line breaks as a mail writes them, other languages")
+            << "mailto:x@example.com?body=caf%C3%A9%0D%0Azw%C3%B6lf"
+            << Mail{"x@example.com", {}, {}, {}, "café\nzwölf"};
+        QTest::newRow("recipients only") << "mailto:x@example.com" << Mail{"x@example.com", {}, {}, {}, {}};
+    }
+    void mailLinksAreReadAsAPersonReadsThem()
+    {
+        QFETCH(QString, link);
+        QFETCH(LinkSheet::Mail, mail);
+        const std::optional<LinkSheet::Mail> read = LinkSheet::readMail(QUrl(link, QUrl::StrictMode));
+        QVERIFY(read);
+        QCOMPARE(read->to, mail.to);
+        QCOMPARE(read->cc, mail.cc);
+        QCOMPARE(read->bcc, mail.bcc);
+        QCOMPARE(read->subject, mail.subject);
+        QCOMPARE(read->body, mail.body);
+
+        // Shown so, each part copied as read; the address itself stays as it was made.
+        QList<QUrl> asked;
+        DesktopUrlOpener opener(answering(false, false, &asked));
+        opener.open(QUrl(link, QUrl::StrictMode));
+        QCOMPARE(asked.first().toString(QUrl::FullyEncoded), link);
+        LinkSheet& sheet = LinkSheet::shared();
+        QVERIFY(sheet.isMail());
+        QCOMPARE(sheet.address(), link);
+        QCOMPARE(sheet.mailTo(), mail.to);
+        QCOMPARE(sheet.mailSubject(), mail.subject);
+        QCOMPARE(sheet.mailBody(), mail.body);
+        sheet.copyText(sheet.mailBody());
+        QCOMPARE(QGuiApplication::clipboard()->text(), mail.body);
+    }
+
+    void otherLinksAreNoMail()
+    {
+        QVERIFY(!LinkSheet::readMail(QUrl("https://docs.example.com/docs/lumivex/privacy_policy")));
+        QList<QUrl> asked;
+        DesktopUrlOpener opener(answering(false, false, &asked));
+        opener.open(QUrl(QStringLiteral("mailto:x@example.com")));
+        QVERIFY(LinkSheet::shared().isMail());
+        opener.open(QUrl(QStringLiteral("https://docs.example.com/docs/lumivex/terms_and_conditions")));
+        QVERIFY(!LinkSheet::shared().isMail());
+        QCOMPARE(LinkSheet::shared().mailTo(), QString());
     }
 
     // xdg-open says by its exit status whether it found a program for the link; one that

@@ -2,6 +2,7 @@
 // (390 × 844) and a tablet window (820 × 1180) and saves what the window shows as PNG.
 //   lumivex_screenshots [--out DIR] [scene ...]
 // Works offscreen (QT_QPA_PLATFORM=offscreen) and under Xvfb.
+#include "scenesetup.h"
 #include "screenshotsupport.h"
 
 #include "core/appconfig.h"
@@ -66,6 +67,8 @@ int main(int argc, char* argv[])
         Screenshots::start(parser, QStringLiteral(LUMIVEX_SCREENSHOTS_DIR), QStringLiteral("scene"));
     if (!out)
         return 1;
+    SceneSetup setup;
+    SceneSetup::registerInstance(&setup);
     QDir scenes(QStringLiteral(LUMIVEX_SCENES_DIR));
     QFileInfoList files = scenes.entryInfoList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name);
     const QStringList wanted = parser.positionalArguments();

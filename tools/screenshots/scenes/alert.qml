@@ -1,10 +1,11 @@
 import QtQuick
 import Lumivex
+import LumivexScenes
 
 Item {
     Backdrop { anchors.fill: parent }
 
     CustomAlertView {
-        alertItem: ({ title: "error", message: "generic_error_message" })
+        alertItem: Scenes.alertItem("error", "generic_error_message")
     }
 }
