@@ -1,8 +1,10 @@
 #include "testsupport.h"
 
 #include <QBuffer>
-
+#include <QFile>
 #include <QMutexLocker>
+
+#include <sys/mount.h>
 
 ScopedUserDefaults::ScopedUserDefaults()
     : m_defaults(std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.ini"))))
@@ -143,6 +145,37 @@ ScopedKeychain::~ScopedKeychain()
 std::shared_ptr<MemoryKeychainBackend> ScopedKeychain::memory() const
 {
     return std::dynamic_pointer_cast<MemoryKeychainBackend>(m_backend);
+}
+
+SmallFileSystem::SmallFileSystem(qint64 bytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    m_mounted = m_dir.isValid() && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                                           options.constData()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+void SmallFileSystem::fill()
+{
+    QFile filler(m_dir.filePath(QStringLiteral(".filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(512, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    // The last bytes that fit.
+    while (filler.write("f", 1) == 1) {
+    }
+}
+
+void SmallFileSystem::makeRoom()
+{
+    QFile::remove(m_dir.filePath(QStringLiteral(".filler")));
 }
 
 namespace TestConfig {

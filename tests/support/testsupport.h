@@ -100,6 +100,28 @@ private:
     std::shared_ptr<KeychainBackend> m_backend;
 };
 
+// A folder on a tiny file system of its own (a tmpfs of `bytes`, rounded up to whole
+// pages), to see what the app does when the disk is full. Mounting needs root (as CI
+// runs); without it the fixture is not valid and the test skips.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(qint64 bytes = 64 * 1024);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    [[nodiscard]] bool isValid() const { return m_mounted; }
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+    [[nodiscard]] QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Takes every free byte (with a filler file), or gives them back.
+    void fill();
+    void makeRoom();
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 namespace TestConfig {
 // The signing key the tests use (64 lowercase hexadecimal characters).
 QString signingKey();
