@@ -1,10 +1,10 @@
 #include "photopicker.h"
 
 #include "platformservices.h"
+#include "settingsfile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -20,8 +20,8 @@ PhotoPicker::PhotoPicker(QObject* parent)
 
 QUrl PhotoPicker::folder() const
 {
-    const QSettings store(PlatformServices::storeFilePath(), QSettings::IniFormat);
-    const QString lastUsed = store.value(lastFolderKey).toString();
+    const QString lastUsed =
+        SettingsFile::at(PlatformServices::storeFilePath())->value(lastFolderKey).toString();
     QString folder;
     if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir())
         folder = lastUsed;
@@ -84,8 +84,8 @@ void PhotoPicker::finishPicking(const QUrl& file)
 {
     const QString path = file.toLocalFile();
     if (!path.isEmpty()) {
-        QSettings store(PlatformServices::storeFilePath(), QSettings::IniFormat);
-        store.setValue(lastFolderKey, QFileInfo(path).absolutePath());
+        SettingsFile::at(PlatformServices::storeFilePath())
+            ->setValue(lastFolderKey, QFileInfo(path).absolutePath());
     }
     finish({PickerResult{std::make_shared<FileItemProvider>(path, m_reduction)}});
 }
