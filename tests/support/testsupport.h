@@ -16,7 +16,9 @@
 #include <QPalette>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWaitCondition>
 
+#include <atomic>
 #include <memory>
 
 // A fresh, empty user-defaults store installed as the standard one for the fixture's life.
@@ -66,7 +68,9 @@ private:
     QList<Event> m_events;
 };
 
-// An in-memory keychain; `refuseReads` / `refuseWrites` turn it into a failing one.
+// An in-memory keychain; `refuseReads` / `refuseWrites` turn it into a failing one, and
+// stall() into one that does not answer until resume(). It counts the calls that came on
+// the main thread, where the app must never wait for a keychain.
 class MemoryKeychainBackend final : public KeychainBackend {
 public:
     Read read(const QString& service, const QString& key) override;
@@ -77,15 +81,34 @@ public:
     [[nodiscard]] bool contains(const QString& service, const QString& key) const;
     [[nodiscard]] QByteArray stored(const QString& service, const QString& key) const;
 
-    bool refuseReads = false;
-    bool refuseWrites = false;
-    int readCount = 0;
-    int writeCount = 0;
+    // Until resume() (or for 30 seconds at the most), calls wait, and then fail as a store
+    // that did not answer in time.
+    void stall();
+    void resume();
+    // Calls that have reached the store and wait there.
+    [[nodiscard]] int waitingCalls() const;
+
+    std::atomic<bool> refuseReads = false;
+    std::atomic<bool> refuseWrites = false;
+    std::atomic<int> readCount = 0;
+    std::atomic<int> writeCount = 0;
+    std::atomic<int> mainThreadCalls = 0;
+    std::atomic<int> calls = 0; // reads, writes and removals, answered or not
 
 private:
+    // False when the call is to fail for want of an answer.
+    bool answer();
+
     mutable QMutex m_mutex;
+    QWaitCondition m_resumed;
+    bool m_stalled = false;
+    int m_waiting = 0;
     QHash<QPair<QString, QString>, QByteArray> m_items;
 };
+
+// Waits (on the event loop) until the keychain's worker has done every piece of work
+// given to it so far, and their answers have reached the main thread.
+void flushKeychainWorker();
 
 // Installs a keychain backend for the fixture's life.
 class ScopedKeychain {

@@ -22,7 +22,7 @@ private slots:
         QVERIFY2(kUuidText.match(first).hasMatch(), qPrintable(first));
         QCOMPARE(QString::fromUtf8(keychain.memory()->stored(kService, "uniqueDeviceIdentifier")), first);
         QCOMPARE(UUIDHelper().getUniqueDeviceIdentifier(), first);
-        QCOMPARE(keychain.memory()->writeCount, 1);
+        QCOMPARE(keychain.memory()->writeCount.load(), 1);
     }
 
     void aStoredEmptyIdentifierIsReturnedAsItIs()
@@ -30,7 +30,7 @@ private slots:
         ScopedKeychain keychain;
         keychain.memory()->plant(kService, "uniqueDeviceIdentifier", QByteArray());
         QCOMPARE(UUIDHelper().getUniqueDeviceIdentifier(), QString());
-        QCOMPARE(keychain.memory()->writeCount, 0);
+        QCOMPARE(keychain.memory()->writeCount.load(), 0);
     }
 
     void anUnreadableIdentifierIsReplaced()
@@ -48,7 +48,7 @@ private slots:
         keychain.memory()->refuseWrites = true;
         QCOMPARE(UUIDHelper().getUniqueDeviceIdentifier(), QString());
         QCOMPARE(UUIDHelper().getUniqueDeviceIdentifier(), QString());
-        QCOMPARE(keychain.memory()->writeCount, 2);
+        QCOMPARE(keychain.memory()->writeCount.load(), 2);
 
         keychain.memory()->refuseWrites = false;
         QVERIFY(kUuidText.match(UUIDHelper().getUniqueDeviceIdentifier()).hasMatch());
@@ -61,8 +61,8 @@ private slots:
         const QString b = UUIDHelper::generateMessageId();
         QVERIFY(kUuidText.match(a).hasMatch());
         QVERIFY(a != b);
-        QCOMPARE(keychain.memory()->readCount, 0);
-        QCOMPARE(keychain.memory()->writeCount, 0);
+        QCOMPARE(keychain.memory()->readCount.load(), 0);
+        QCOMPARE(keychain.memory()->writeCount.load(), 0);
     }
 
     void thePushTokenReadsEmptyWhenAbsentOrUnreadable()
