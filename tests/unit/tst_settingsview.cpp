@@ -219,7 +219,7 @@ private slots:
         qputenv("LC_ALL", started);
         QLocale::setDefault(QLocale::system());
 
-        QCOMPARE(m_opener->opened.size(), 1);
+        QTRY_COMPARE(m_opener->opened.size(), 1);
         const QString body = QUrlQuery(m_opener->opened.first()).queryItemValue("body", QUrl::FullyDecoded);
         QVERIFY2(body.endsWith("\nRegion: " + region), qPrintable(body));
         QCOMPARE(country, region == "Unknown Region" ? QByteArray("Unknown") : region.toLatin1());
@@ -235,12 +235,16 @@ private slots:
         QCOMPARE(SettingsView::percentEncodeQuery("é#%[]"), QStringLiteral("%C3%A9%23%25%5B%5D"));
     }
 
+    // The keychain is asked on its own worker; the mail opens once it has answered, also
+    // when the settings screen has been closed meanwhile.
     void theSupportMailOpensAndStoresTheDeviceIdentifier()
     {
-        SettingsView view;
-        view.composeSupportMail();
+        auto view = std::make_unique<SettingsView>();
+        view->composeSupportMail();
+        view.reset();
+        QTRY_COMPARE(m_opener->opened.size(), 1);
         QVERIFY(m_analytics->names().filter("_click").isEmpty()); // no event of its own
-        QCOMPARE(m_opener->opened.size(), 1);
+        QCOMPARE(m_keychain->memory()->mainThreadCalls.load(), 0);
         const QString link = m_opener->opened.first().toString(QUrl::FullyEncoded);
         QVERIFY2(
             link.startsWith(
