@@ -48,3 +48,13 @@ bool LumivexApp::show()
     Device::current().trackWindow(m_window);
     return true;
 }
+
+void LumivexApp::bringToFront()
+{
+    if (!m_window)
+        return;
+    m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}

@@ -28,6 +28,9 @@ public:
     // Builds the splash screen, follows the app's activation and loads the window; false
     // when the window could not be made.
     bool show();
+    // Shows the window in front of the others, restored if it was minimised (a second
+    // launch of the app asked for it).
+    void bringToFront();
 
     [[nodiscard]] QQuickWindow* window() const { return m_window; }
     [[nodiscard]] SplashView* splash() const { return m_splash; }
