@@ -1,3 +1,4 @@
+#include "app/launchcleanup.h"
 #include "app/lumivexapp.h"
 #include "app/qmlsetup.h"
 #include "app/singleinstance.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[])
                                     : QStringLiteral("it did not answer.")));
         return 0;
     }
+    LaunchCleanup::startForThisLaunch();
     QString idiomError;
     if (!Device::current().applyArguments(QGuiApplication::arguments(), &idiomError)) {
         std::fprintf(stderr, "%s\n", qPrintable(idiomError));

@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -120,9 +123,11 @@ std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QStrin
         temporary.setFileName(QStringLiteral("%1/.lumivex-%2.jpg")
                                   .arg(folder)
                                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-        if (temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly, everyone))
+        if (temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly, everyone)) {
             created = temporary.fileName();
-        else if (!temporary.exists())
+            // Held until the hidden file is gone: a launch that cleans up leaves it alone.
+            ::flock(temporary.handle(), LOCK_EX | LOCK_NB);
+        } else if (!temporary.exists())
             return Result(std::in_place_index<1>, temporary.errorString());
     }
     if (created.isEmpty())
@@ -135,7 +140,6 @@ std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QStrin
         return Result(std::in_place_index<1>,
                       why.isEmpty() ? QStringLiteral("The picture could not be written.") : why);
     }
-    temporary.close();
 
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int attempt = 0; attempt < 10000; ++attempt) {
@@ -149,4 +153,23 @@ std::variant<QString, QString> DesktopPhotoLibrary::writeNewPicture(const QStrin
             return Result(std::in_place_index<1>, QString::fromLocal8Bit(std::strerror(errno)));
     }
     return Result(std::in_place_index<1>, QStringLiteral("No free file name is left in %1.").arg(folder));
+}
+
+int DesktopPhotoLibrary::removeLeftovers(const QString& folder, const QDateTime& before)
+{
+    static const QRegularExpression hidden(QStringLiteral("^\\.lumivex-[0-9a-f]{16}\\.jpg$"));
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (!hidden.match(entry.fileName()).hasMatch() || entry.lastModified() >= before)
+            continue;
+        const QByteArray path = QFile::encodeName(entry.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }

@@ -2,6 +2,7 @@
 
 #include "permissionprompt.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 
@@ -63,6 +64,11 @@ public:
     // Writes `picture` as a new JPEG file in `folder`, never replacing a file and never
     // leaving a partial one under the final name. Returns the path, or the error.
     static std::variant<QString, QString> writeNewPicture(const QString& folder, const QImage& picture);
+    // Removes the hidden pictures of saves that were cut short (a killed process) from
+    // `folder`: those last changed before `before` that no save holds any more (a save
+    // under way, of this app or another instance, holds a lock on its file). Returns how
+    // many were removed.
+    static int removeLeftovers(const QString& folder, const QDateTime& before);
 
 private:
     QString m_folder;
