@@ -62,6 +62,7 @@ void DeviceIdentity::forgetIfKeychainChanged()
     m_pushToken.reset();
     m_idAnswered = m_idAsked;
     m_tokenDone = m_tokenQueued;
+    m_keychainSilent = false;
 }
 
 void DeviceIdentity::values(bool withPushToken, Ready ready)
@@ -79,7 +80,7 @@ void DeviceIdentity::values(bool withPushToken, Ready ready)
     if (withPushToken && !(m_pushToken && m_tokenDone == m_tokenQueued))
         pending.tokenTicket = askForPushToken();
 
-    if (isSettled(pending)) {
+    if (isSettled(pending) || m_keychainSilent) {
         pending.ready(valuesFor(pending));
         return;
     }
@@ -101,6 +102,7 @@ void DeviceIdentity::askKeychain(std::function<Result()> work, std::function<voi
                 [this, generation, answer, result] {
                     if (generation != m_keychainGeneration)
                         return;
+                    m_keychainSilent = false;
                     answer(result);
                     answered();
                 },
@@ -187,6 +189,7 @@ void DeviceIdentity::finish(quint64 number)
         if (it->number == number) {
             Pending late = std::move(*it);
             m_pending.erase(it);
+            m_keychainSilent = true;
             late.ready(valuesFor(late));
             return;
         }

@@ -17,7 +17,9 @@
 // it (or a new one has been stored) it is kept in memory. The push token is kept as last
 // read or stored; a token still being stored is waited for, so that a request carries what
 // the keychain holds after it. A value the keychain has given no answer about in time is
-// the empty text for that request, and the next request asks for it again.
+// the empty text for that request, and the next request asks for it again. While a
+// question has gone unanswered past the wait, later requests do not wait for it again:
+// they go at once with what is known, until the keychain answers.
 //
 // Main thread only.
 class DeviceIdentity {
@@ -70,6 +72,7 @@ private:
 
     QObject m_context; // lives on the main thread: answers and time-outs arrive through it
     quint64 m_keychainGeneration = 0;
+    bool m_keychainSilent = false; // a question went unanswered past the wait, and still is
 
     std::optional<QString> m_deviceId;
     quint64 m_idAsked = 0;

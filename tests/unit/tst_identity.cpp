@@ -166,8 +166,9 @@ private slots:
     }
 
     // A keychain that hangs: the request goes on after the wait with the empty identifier,
-    // asks only once meanwhile, and the next request after the keychain is back gets the
-    // identifier it always had.
+    // asks only once meanwhile, a request while it still hangs goes at once instead of
+    // waiting again (a poll keeps its pace), and the next request after the keychain is
+    // back gets the identifier it always had.
     void aHangingKeychainDelaysTheRequestOnlyByTheWait()
     {
         ScopedKeychain keychain;
@@ -184,6 +185,9 @@ private slots:
         QCOMPARE((*first.values)->deviceId, QString());
         QCOMPARE((*second.values)->deviceId, QString());
         QCOMPARE((*second.values)->pushToken, QString());
+        Asked whileStillHanging = ask(true);
+        QVERIFY(whileStillHanging.atOnce);
+        QCOMPARE((*whileStillHanging.values)->deviceId, QString());
         keychain.memory()->resume();
         flushKeychainWorker();
         QCOMPARE(keychain.memory()->calls.load(), 2); // one question for the identifier, not one per request
