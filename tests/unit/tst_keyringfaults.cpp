@@ -6,14 +6,15 @@
 #include "platform/keychainstore.h"
 #include "services/deviceidentity.h"
 #include "services/uuidhelper.h"
+#include "support/keyringdaemon.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -26,17 +27,6 @@ namespace {
 const QString kService = QStringLiteral("co.brimwell.lumivex");
 const QString kIdKey = QStringLiteral("uniqueDeviceIdentifier");
 const QString kStored = QStringLiteral("6DF3E780-0000-4000-8000-000000000001");
-
-// The process of the session's gnome-keyring-daemon.
-uint keyringProcess()
-{
-    const QDBusReply<uint> pid = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"))
-        << QStringLiteral("org.freedesktop.secrets"));
-    return pid.isValid() ? pid.value() : 0;
-}
 
 bool lockKeyring()
 {
@@ -206,13 +196,19 @@ private slots:
     }
 
     // Quitting while the keyring is stopped and the keychain's worker waits for it: the
-    // process ends (how fast is measured by bench/keyring_stall.sh), and prints nothing on
-    // standard error.
+    // process ends without waiting for the keychain's answer (which gives up after 30 s),
+    // and prints nothing on standard error. The bound here only tells "did not wait" from
+    // "waited"; how fast the quit is (within a second) is measured by
+    // bench/keyring_stall.sh.
     void quittingWithAStoppedKeyringEndsQuietly()
     {
         const Run run = inOwnSession(QStringLiteral("--quit-stopped"));
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.output.contains(QStringLiteral("ended=1 exit=0 ")), qPrintable(run.output));
+        const QRegularExpressionMatch quit =
+            QRegularExpression(QStringLiteral("quit-ms=(\\d+)")).match(run.output);
+        QVERIFY2(quit.hasMatch(), qPrintable(run.output));
+        QVERIFY2(quit.captured(1).toInt() < 5'000, qPrintable(run.output));
         QVERIFY2(run.output.contains(QStringLiteral("stderr=[]")), qPrintable(run.output));
         qInfo("%s", qPrintable(run.output.trimmed()));
     }
