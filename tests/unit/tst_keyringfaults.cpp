@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -145,6 +146,15 @@ struct Run {
     QString output;
 };
 
+// The number after `name` in a run's output; a huge one when there is none.
+qint64 millisecondsAfter(const QString& output, const char* name)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QRegularExpression::escape(QLatin1String(name)) + QStringLiteral("(\\d+)"))
+            .match(output);
+    return match.hasMatch() ? match.captured(1).toLongLong() : std::numeric_limits<qint64>::max();
+}
+
 } // namespace
 
 class TestKeyringFaults : public QObject {
@@ -184,13 +194,15 @@ private slots:
         QVERIFY2(run.output.contains(QStringLiteral("identifier=none\n")), qPrintable(run.output));
     }
 
-    // A stopped keyring: the read gives up after its time-out without a new identifier,
-    // and once the keyring runs again the stored one is read.
+    // A stopped keyring: the read gives up after its own time-out (1.5 s here), well before
+    // D-Bus's own (25 s), without a new identifier, and once the keyring runs again the
+    // stored one is read.
     void aStoppedKeyringIsNoAnswerAndKeepsTheIdentifier()
     {
         const Run run = inOwnSession(QStringLiteral("--stopped"));
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.output.contains(QStringLiteral("while-stopped=none ")), qPrintable(run.output));
+        QVERIFY2(millisecondsAfter(run.output, "waited-ms=") < 10'000, qPrintable(run.output));
         QVERIFY2(run.output.contains(QStringLiteral("after=") + kStored + QLatin1Char('\n')),
                  qPrintable(run.output));
     }
@@ -205,10 +217,7 @@ private slots:
         const Run run = inOwnSession(QStringLiteral("--quit-stopped"));
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.output.contains(QStringLiteral("ended=1 exit=0 ")), qPrintable(run.output));
-        const QRegularExpressionMatch quit =
-            QRegularExpression(QStringLiteral("quit-ms=(\\d+)")).match(run.output);
-        QVERIFY2(quit.hasMatch(), qPrintable(run.output));
-        QVERIFY2(quit.captured(1).toInt() < 5'000, qPrintable(run.output));
+        QVERIFY2(millisecondsAfter(run.output, "quit-ms=") < 5'000, qPrintable(run.output));
         QVERIFY2(run.output.contains(QStringLiteral("stderr=[]")), qPrintable(run.output));
         qInfo("%s", qPrintable(run.output.trimmed()));
     }
