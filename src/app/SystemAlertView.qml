@@ -85,7 +85,9 @@ Item {
                 spacing: 6
 
                 Repeater {
-                    model: 5
+                    // The stars exist while a review is asked for: the other alerts (the
+                    // launch's permission questions) do not load the icon font.
+                    model: root.alerts.asksForRating ? 5 : 0
 
                     SystemSymbol {
                         required property int index

@@ -1,20 +1,16 @@
 #include "applaunch.h"
 
+#include "logcategories.h"
+
 #include "core/appconfig.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
 
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(launchLog, "lumivex.launch")
-}
-
 DesktopLaunchServices::DesktopLaunchServices(AppLifecycle& lifecycle, const Options& options)
-    : m_storeLookup(AppConfig::current().storeLookupUrl, options.extraAuthorities)
+    : m_options(options)
     , m_updatePrompt(lifecycle,
                      StoreUpdatePrompt::Dependencies{
-                         .lookup = [this](auto answer) { m_storeLookup.lookup(std::move(answer)); },
+                         .lookup = [this](auto answer) { storeLookup().lookup(std::move(answer)); },
                          .presenter = nullptr,
                          .openUrl = [](const QUrl& url) { UrlOpener::shared().open(url); },
                          .clock = {},
@@ -33,6 +29,24 @@ DesktopLaunchServices::~DesktopLaunchServices()
         NotificationCenter::setCurrent(nullptr);
 }
 
+StoreLookupClient& DesktopLaunchServices::storeLookup()
+{
+    if (!m_storeLookup) {
+        QList<TlsCertificate> authorities = m_options.extraAuthorities;
+        if (!m_options.extraAuthoritiesFile.isEmpty()) {
+            const QList<TlsCertificate> fromFile =
+                StoreLookupClient::certificatesFromFile(m_options.extraAuthoritiesFile);
+            if (fromFile.isEmpty())
+                qCWarning(lcLaunch).noquote()
+                    << "No certificate could be read from" << m_options.extraAuthoritiesFile << "("
+                    << extraAuthoritiesVariable() << ")";
+            authorities += fromFile;
+        }
+        m_storeLookup = std::make_unique<StoreLookupClient>(AppConfig::current().storeLookupUrl, authorities);
+    }
+    return *m_storeLookup;
+}
+
 LaunchServices DesktopLaunchServices::services()
 {
     return LaunchServices{
@@ -48,13 +62,7 @@ LaunchServices DesktopLaunchServices::services()
 DesktopLaunchServices::Options DesktopLaunchServices::optionsFromEnvironment()
 {
     Options options;
-    const QString path = qEnvironmentVariable(extraAuthoritiesVariable());
-    if (path.isEmpty())
-        return options;
-    options.extraAuthorities = StoreLookupClient::certificatesFromFile(path);
-    if (options.extraAuthorities.isEmpty())
-        qCWarning(launchLog).noquote()
-            << "No certificate could be read from" << path << "(" << extraAuthoritiesVariable() << ")";
+    options.extraAuthoritiesFile = qEnvironmentVariable(extraAuthoritiesVariable());
     return options;
 }
 

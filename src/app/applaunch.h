@@ -9,7 +9,6 @@
 #include "platform/updateprompt.h"
 
 #include <QList>
-#include <QSslCertificate>
 
 #include <memory>
 
@@ -23,7 +22,10 @@ public:
     struct Options {
         // Trusted besides the system's authorities for the store lookup (the local
         // stand-in's self-signed certificate during development).
-        QList<QSslCertificate> extraAuthorities;
+        QList<TlsCertificate> extraAuthorities;
+        // A PEM file of more of them, read when the store is first asked: nothing the
+        // launch's first frame needs.
+        QString extraAuthoritiesFile;
     };
 
     explicit DesktopLaunchServices(AppLifecycle& lifecycle, const Options& options);
@@ -43,11 +45,16 @@ public:
     static Options optionsFromEnvironment();
 
 private:
+    // The store lookup's client, made when the store is first asked: its network access
+    // and certificates are nothing the launch's first frame needs.
+    StoreLookupClient& storeLookup();
+
+    Options m_options;
     DesktopNotificationCenter m_notificationCenter;
     DesktopRemoteNotifications m_remoteNotifications;
     DesktopPushMessaging m_messaging;
     DesktopInstallAttribution m_installAttribution;
-    StoreLookupClient m_storeLookup;
+    std::unique_ptr<StoreLookupClient> m_storeLookup;
     StoreUpdatePrompt m_updatePrompt;
 };
 

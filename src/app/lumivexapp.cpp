@@ -1,20 +1,25 @@
 #include "lumivexapp.h"
 
+#include "core/appconfig.h"
 #include "platform/applifecycle.h"
 #include "platform/device.h"
+#include "platform/quitsignals.h"
 #include "platform/storereview.h"
 #include "screens/splashview.h"
 #include "services/networkmanager.h"
 
+#include <QGuiApplication>
 #include <QQuickWindow>
 
 LumivexApp::LumivexApp(AppLifecycle& lifecycle, DesktopLaunchServices::Options options)
     : m_lifecycle(lifecycle)
+    , m_network(std::make_unique<NetworkManager>(AppConfig::current()))
     , m_platform(lifecycle, options)
 {
+    NetworkManager::setShared(m_network.get());
     // The dialogs exist before the launch asks its first question.
     m_alerts.install(m_platform, dynamic_cast<DesktopStoreReview*>(&StoreReview::shared()));
-    m_delegate = launchAppDelegate(NetworkManager::shared(), m_platform);
+    m_delegate = launchAppDelegate(*m_network, m_platform);
 }
 
 LumivexApp::~LumivexApp()
@@ -57,4 +62,18 @@ void LumivexApp::bringToFront()
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
+}
+
+int LumivexApp::exec()
+{
+    const QuitSignals quitSignals([this] { quit(); });
+    return QGuiApplication::exec();
+}
+
+void LumivexApp::quit()
+{
+    if (m_window)
+        m_window->close(); // the last window: the application quits after it
+    else
+        QCoreApplication::quit();
 }

@@ -9,6 +9,7 @@
 #include "platform/device.h"
 
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QScreen>
 
 #include <cstdio>
@@ -96,7 +97,7 @@ int main(int argc, char* argv[])
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         Device::current().fitLaunchWindowInto(screen->availableSize());
 
-    prepareLumivexLook();
+    prepareLumivexLook(LookFonts::SplashFirst);
 
     LumivexApp lumivex(AppLifecycle::shared());
     if (!lumivex.show())
@@ -106,5 +107,10 @@ int main(int argc, char* argv[])
         Console::print(
             QStringLiteral("Another launch with this data folder brought the window to the front."));
     });
-    return QGuiApplication::exec();
+    // The fonts the splash screen does not draw with are added once it is on screen,
+    // before any other screen is built.
+    QObject::connect(
+        lumivex.window(), &QQuickWindow::frameSwapped, qApp, [] { addRemainingFonts(); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    return lumivex.exec();
 }

@@ -113,6 +113,7 @@ Item {
                     Text {
                         id: okLabel
 
+                        objectName: "okLabel"
                         anchors.centerIn: parent
                         text: qsTrId("ok")
                         color: Theme.white

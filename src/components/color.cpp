@@ -4,9 +4,12 @@
 #include <QList>
 #include <QTextBoundaryFinder>
 
+#include <atomic>
 #include <cstdint>
 
 namespace {
+
+std::atomic<int> hexReads{0};
 
 bool isAlphanumeric(char32_t c)
 {
@@ -91,8 +94,14 @@ qsizetype graphemeCount(const QList<uint>& text)
 
 } // namespace
 
+int Color::hexReadCount()
+{
+    return hexReads.load();
+}
+
 QColor Color::fromHex(QStringView text)
 {
+    ++hexReads;
     const QList<uint> trimmed = trimmedToAlphanumerics(text);
     const std::uint64_t v = scanHex(trimmed);
     int a = 255;

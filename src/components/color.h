@@ -11,6 +11,9 @@ class Color {
 public:
     // Never fails: a text that is not a colour of a known length gives opaque black.
     static QColor fromHex(QStringView text);
+    // How many texts fromHex has read in this process: each named colour adds one, at its
+    // first read only.
+    static int hexReadCount();
 
     // Each is parsed once, on first use, and kept for the life of the process.
     static QColor paletteCharcoal();

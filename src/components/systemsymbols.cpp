@@ -1,11 +1,10 @@
 #include "systemsymbols.h"
 
+#include "logcategories.h"
+
 #include <QHash>
-#include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
-
-Q_LOGGING_CATEGORY(lcSymbols, "lumivex.symbols")
 
 namespace {
 

@@ -9,19 +9,27 @@
 
 namespace {
 
-QString describe(const QString& file, const QString& key, const QString& what)
+QString describe(const QString& file, const QString& key, int line, const QString& what)
 {
     if (key.isEmpty())
         return QStringLiteral("Configuration file %1: %2").arg(file, what);
+    if (line > 0)
+        return QStringLiteral("Configuration file %1: key \"%2\" on line %3 %4")
+            .arg(file, key)
+            .arg(line)
+            .arg(what);
     return QStringLiteral("Configuration file %1: key \"%2\" %3").arg(file, key, what);
 }
 
-bool fail(AppConfig::Error* error, const QString& file, const QString& key, const QString& what)
+bool fail(AppConfig::Error* error, const QString& file, const QString& key, const QString& what, int line = 0)
 {
     if (error)
-        *error = {file, key, describe(file, key, what)};
+        *error = {file, key, line, describe(file, key, line, what)};
     return false;
 }
+
+// The one path the service answers under; the requests append their own to it.
+const QString servicePath = QStringLiteral("/api/lumivex/v1");
 
 bool isHostName(const QString& text)
 {
@@ -60,6 +68,7 @@ QStringList AppConfig::optionalKeys()
 std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString& fileName, Error* error)
 {
     QHash<QString, QString> values;
+    QHash<QString, int> lineOf; // where each key was given, from 1
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = QString::fromUtf8(lines[i]).trimmed();
@@ -67,41 +76,67 @@ std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString&
             continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0) {
-            fail(error, fileName, {},
-                 QStringLiteral("line %1 is not of the form \"key = value\"").arg(i + 1));
+            fail(error, fileName, {}, QStringLiteral("line %1 is not of the form \"key = value\"").arg(i + 1),
+                 static_cast<int>(i + 1));
             return std::nullopt;
         }
         const QString key = line.left(equals).trimmed();
         const QString value = line.mid(equals + 1).trimmed();
         if (!keys().contains(key) && !optionalKeys().contains(key)) {
-            fail(error, fileName, key, QStringLiteral("on line %1 is not a known key").arg(i + 1));
+            fail(error, fileName, key, QStringLiteral("is not a known key"), static_cast<int>(i + 1));
             return std::nullopt;
         }
         if (values.contains(key)) {
-            fail(error, fileName, key, QStringLiteral("is given twice (again on line %1)").arg(i + 1));
+            fail(error, fileName, key,
+                 QStringLiteral("is given a second time (first on line %1)").arg(lineOf.value(key)),
+                 static_cast<int>(i + 1));
             return std::nullopt;
         }
         values.insert(key, value);
+        lineOf.insert(key, static_cast<int>(i + 1));
     }
     for (const QString& key : keys()) {
         if (values.value(key).isEmpty()) {
-            fail(error, fileName, key, QStringLiteral("is missing or empty"));
+            fail(error, fileName, key, QStringLiteral("is missing or empty"), lineOf.value(key));
             return std::nullopt;
         }
     }
 
     AppConfig config;
+    auto refuse = [&](const QString& key, const QString& what) {
+        return fail(error, fileName, key, what, lineOf.value(key));
+    };
     auto httpsUrl = [&](const QString& key, QUrl& out) {
         const QUrl url(values.value(key), QUrl::StrictMode);
         if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-            return fail(error, fileName, key, QStringLiteral("must be an https address"));
+            return refuse(key, QStringLiteral("must be an https address"));
+        out = url;
+        return true;
+    };
+    // Every request's address is this one with a path appended: anything beyond the host,
+    // the port and the service's path would send every generation somewhere else.
+    auto serviceUrl = [&](const QString& key, QUrl& out) {
+        QUrl url;
+        if (!httpsUrl(key, url))
+            return false;
+        const QString form = QStringLiteral("https://host[:port]") + servicePath;
+        if (!url.userInfo().isEmpty())
+            return refuse(key, QStringLiteral("must be %1, without a user name or password").arg(form));
+        if (url.hasQuery())
+            return refuse(key, QStringLiteral("must be %1, without a query (\"?\")").arg(form));
+        if (url.hasFragment())
+            return refuse(key, QStringLiteral("must be %1, without a fragment (\"#\")").arg(form));
+        const QString path = url.path(QUrl::FullyEncoded);
+        if (path != servicePath && path != servicePath + QLatin1Char('/'))
+            return refuse(key, QStringLiteral("must be %1, not another path (\"%2\")").arg(form, path));
+        url.setPath(servicePath); // a trailing slash would double the requests' own
         out = url;
         return true;
     };
     auto matching = [&](const QString& key, const QString& pattern, const QString& what, QString& out) {
         const QRegularExpression re(QStringLiteral("^(?:%1)$").arg(pattern));
         if (!re.match(values.value(key)).hasMatch())
-            return fail(error, fileName, key, what);
+            return refuse(key, what);
         out = values.value(key);
         return true;
     };
@@ -111,13 +146,13 @@ std::optional<AppConfig> AppConfig::parse(const QByteArray& text, const QString&
     };
     auto host = [&](const QString& key, QString& out) {
         if (!isHostName(values.value(key)))
-            return fail(error, fileName, key, QStringLiteral("must be a host name"));
+            return refuse(key, QStringLiteral("must be a host name"));
         out = values.value(key);
         return true;
     };
 
     const bool ok =
-        httpsUrl(QStringLiteral("service_base_url"), config.serviceBaseUrl) &&
+        serviceUrl(QStringLiteral("service_base_url"), config.serviceBaseUrl) &&
         keyPin(QStringLiteral("pinned_key_hash"), config.pinnedKeyHash) &&
         matching(QStringLiteral("signing_key"), QStringLiteral("[0-9a-f]{64}"),
                  QStringLiteral("must be 64 lowercase hexadecimal characters"), config.signingKey) &&

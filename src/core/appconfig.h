@@ -11,7 +11,7 @@
 // lumivex.conf, of "key = value" lines ("#" starts a comment). No key or token is
 // compiled into the app.
 struct AppConfig {
-    QUrl serviceBaseUrl;         // service_base_url: https://host[:port]/api/lumivex/v1
+    QUrl serviceBaseUrl;         // service_base_url: https://host[:port]/api/lumivex/v1, nothing more
     QString pinnedKeyHash;       // pinned_key_hash: Base64 SHA-256 of the service key (44 characters)
     QString signingKey;          // signing_key: 64 lowercase hexadecimal characters
     QString attributionAppToken; // attribution_app_token
@@ -31,7 +31,8 @@ struct AppConfig {
     struct Error {
         QString file;
         QString key;     // the key at fault, or empty when the file as a whole is
-        QString message; // one readable sentence naming file and key
+        int line = 0;    // the line of the key at fault, from 1; 0 when it is not in the file
+        QString message; // one readable sentence naming file, key and line
     };
 
     // Parses the text of a configuration file; `fileName` only goes into error messages.

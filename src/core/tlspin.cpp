@@ -1,10 +1,8 @@
 #include "tlspin.h"
 
+#include "servertrust.h"
+
 #include <QCryptographicHash>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -18,9 +16,6 @@ namespace {
 
 struct KeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct X509Free {
-    void operator()(X509* certificate) const { X509_free(certificate); }
 };
 
 // The key's external representation as the service hashes it.
@@ -62,14 +57,10 @@ QString publicKeyHash(const x509_st* certificate)
     return QString::fromLatin1(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toBase64());
 }
 
-QString publicKeyHash(const QSslCertificate& certificate)
+QString publicKeyHash(const QByteArray& derCertificate)
 {
-    const QByteArray der = certificate.toDer();
-    if (der.isEmpty())
-        return {};
-    const auto* cursor = reinterpret_cast<const unsigned char*>(der.constData());
-    std::unique_ptr<X509, X509Free> x509(d2i_X509(nullptr, &cursor, der.size()));
-    return publicKeyHash(x509.get());
+    const std::optional<TlsCertificate> certificate = TlsCertificate::fromDer(derCertificate);
+    return certificate ? publicKeyHash(certificate->x509()) : QString();
 }
 
 bool matches(const x509_st* certificate, const QString& pin)
@@ -78,25 +69,6 @@ bool matches(const x509_st* certificate, const QString& pin)
         return false;
     const QString actual = publicKeyHash(certificate);
     return !actual.isEmpty() && actual == pin;
-}
-
-void prepare(QNetworkRequest& request)
-{
-    QSslConfiguration configuration = request.sslConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    request.setSslConfiguration(configuration);
-}
-
-void enforce(QNetworkReply* reply, const QString& pin, const std::function<void()>& onMismatch)
-{
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, [reply, pin, onMismatch] {
-        const QString actual = publicKeyHash(reply->sslConfiguration().peerCertificate());
-        if (!actual.isEmpty() && actual == pin)
-            return;
-        if (onMismatch)
-            onMismatch();
-        reply->abort();
-    });
 }
 
 } // namespace TlsPin

@@ -1,12 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-#include <functional>
-
-class QNetworkReply;
-class QNetworkRequest;
-class QSslCertificate;
 struct x509_st; // OpenSSL's X509
 
 // Trust by key pin: a server is accepted when the SHA-256 of its leaf certificate's
@@ -17,18 +13,11 @@ namespace TlsPin {
 
 // The pin of `certificate`'s key; the empty text when the certificate or key can't be read
 // or is of another kind than RSA or EC.
-QString publicKeyHash(const QSslCertificate& certificate);
 QString publicKeyHash(const x509_st* certificate);
+// The same for a certificate in DER form.
+QString publicKeyHash(const QByteArray& derCertificate);
 
 // True when `pin` is not empty and the key of `certificate` hashes to exactly it.
 bool matches(const x509_st* certificate, const QString& pin);
-
-// Makes `request` skip certificate-chain verification: the pin alone decides. Only for
-// requests that are then given to `enforce`.
-void prepare(QNetworkRequest& request);
-
-// Checks the pin on `reply` once its handshake is done, before any request byte is sent;
-// a mismatch calls `onMismatch` and aborts the reply. Call right after sending the request.
-void enforce(QNetworkReply* reply, const QString& pin, const std::function<void()>& onMismatch = {});
 
 } // namespace TlsPin

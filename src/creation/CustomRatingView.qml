@@ -102,6 +102,7 @@ Item {
                     opacity: notNowArea.pressed ? 0.2 : 1
 
                     Text {
+                        objectName: "notNowLabel"
                         anchors.centerIn: parent
                         text: qsTrId("custom_rating_view_not_now")
                         color: Color.paletteAccent
@@ -125,6 +126,7 @@ Item {
                     opacity: submitArea.pressed ? 0.2 : 1
 
                     Text {
+                        objectName: "submitLabel"
                         anchors.centerIn: parent
                         text: qsTrId("custom_rating_view_submit")
                         color: Theme.white

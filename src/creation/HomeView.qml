@@ -71,6 +71,7 @@ Item {
     Rectangle {
         id: backdrop
 
+        objectName: "backdrop"
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0.0; color: Color.palettePeach }
@@ -87,6 +88,7 @@ Item {
         Image {
             id: icon
 
+            objectName: "homeIcon"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 80
             Layout.preferredHeight: 230
@@ -100,6 +102,7 @@ Item {
         Text {
             id: title
 
+            objectName: "title"
             Layout.fillWidth: true
             leftPadding: 20
             rightPadding: 20
@@ -144,6 +147,7 @@ Item {
                     spacing: 8
 
                     SystemSymbol {
+                        objectName: "uploadIcon"
                         anchors.verticalCenter: parent.verticalCenter
                         name: "sparkles"
                         color: Theme.white
@@ -151,6 +155,7 @@ Item {
                     }
 
                     Text {
+                        objectName: "uploadLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTrId("upload_image")
                         color: Theme.white
@@ -166,6 +171,7 @@ Item {
                     anchors.bottomMargin: -3
 
                     CardShadow {
+                        objectName: "uploadShadow"
                         blurRadius: 5
                         cornerRadius: 30
                         color: Qt.rgba(0, 0, 0, 0.15)
@@ -173,6 +179,7 @@ Item {
                 }
 
                 Rectangle {
+                    objectName: "uploadBackground"
                     anchors.fill: parent
                     radius: 30
                     gradient: Gradient {
@@ -200,6 +207,7 @@ Item {
                 spacing: 6
 
                 SystemSymbol {
+                    objectName: "dataSafetyIcon"
                     anchors.verticalCenter: parent.verticalCenter
                     name: "lock.fill"
                     color: Color.paletteGray
@@ -207,6 +215,7 @@ Item {
                 }
 
                 Text {
+                    objectName: "dataSafetyLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTrId("data_safety_button_title")
                     maximumLineCount: 1

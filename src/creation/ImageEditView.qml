@@ -94,6 +94,7 @@ Item {
                 opacity: backArea.pressed ? 0.2 : 1
 
                 SystemSymbol {
+                    objectName: "backIcon"
                     anchors.centerIn: parent
                     width: 18
                     height: 18
@@ -124,6 +125,7 @@ Item {
 
                 SystemSymbol {
                     // One point higher than the back arrow.
+                    objectName: "saveIcon"
                     x: 0
                     y: Theme.padding - 1
                     width: 18
@@ -309,6 +311,7 @@ Item {
         active: root.view.isLoading
 
         Rectangle {
+            objectName: "loadingBackground"
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.5)
 

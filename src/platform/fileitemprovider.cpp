@@ -1,10 +1,9 @@
 #include "photopicker.h"
 
-#include <QFile>
-#include <QLoggingCategory>
-#include <QThreadPool>
+#include "logcategories.h"
 
-Q_LOGGING_CATEGORY(lcPicker, "lumivex.picker")
+#include <QFile>
+#include <QThreadPool>
 
 namespace {
 

@@ -1,12 +1,9 @@
 #include "installattribution.h"
 
-#include <QLoggingCategory>
+#include "logcategories.h"
+
 #include <QMutexLocker>
 #include <QRegularExpression>
-
-namespace {
-Q_LOGGING_CATEGORY(attributionLog, "lumivex.attribution")
-}
 
 QString AttributionConfig::validationError() const
 {
@@ -24,18 +21,18 @@ void DesktopInstallAttribution::start(const AttributionConfig& config)
 {
     const QString error = config.validationError();
     if (!error.isEmpty()) {
-        qCWarning(attributionLog).noquote() << "Install attribution not started:" << error;
+        qCWarning(lcAttribution).noquote() << "Install attribution not started:" << error;
         return;
     }
     QMutexLocker lock(&m_mutex);
     if (m_started) {
-        qCWarning(attributionLog) << "Install attribution is already started; the second start is ignored";
+        qCWarning(lcAttribution) << "Install attribution is already started; the second start is ignored";
         return;
     }
     m_started = config;
     // The token names the app to the service; it stays out of the log.
-    qCInfo(attributionLog).noquote() << "Install attribution started in the" << config.environment
-                                     << "environment";
+    qCInfo(lcAttribution).noquote() << "Install attribution started in the" << config.environment
+                                    << "environment";
 }
 
 bool DesktopInstallAttribution::isStarted() const

@@ -2,6 +2,7 @@
 
 #include "bundleinfo.h"
 #include "core/appconfig.h"
+#include "core/httpsession.h"
 #include "core/jsontext.h"
 #include "core/mainqueue.h"
 #include "core/sharedinstance.h"
@@ -15,10 +16,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 
 bool RemoteConfigValue::textToBool(QStringView text)
 {
@@ -41,11 +38,75 @@ struct HttpsRemoteConfigTransport::Private {
     QUrl url;
     QString pin;
     int timeout = 60000;
-    // Made on first use on the main thread and deleted when the application is about to
-    // quit, while the application still exists: the manager keeps its HTTPS connections on
-    // a thread of its own, and closing them after the application is gone makes Qt warn.
-    QPointer<QNetworkAccessManager> manager;
+    // Made on first use on the main thread and ended when the application is about to
+    // quit, while everything its worker reaches still exists.
+    std::unique_ptr<HttpSession> session;
+    std::unique_ptr<QObject> quitWatch;
+    bool quitting = false;
+    // Answers queued for the main thread find it false once this transport is gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+    HttpSession* sessionForRequests()
+    {
+        if (session || quitting)
+            return session.get();
+        // With a pin the server's key alone decides, inside every handshake, and only the
+        // document's host is reached; without one, ordinary certificate checks decide.
+        ServerTrustPolicy trust =
+            pin.isEmpty()
+                ? ServerTrustPolicy::certificateAuthorities()
+                : ServerTrustPolicy::evaluated(
+                      url.host(),
+                      CustomPublicKeyTrustEvaluator{[pin = pin](const ServerTrust& server, const QString&) {
+                          return TlsPin::matches(server.leafCertificate(), pin);
+                      }});
+        HttpSession::Limits limits;
+        limits.maxBodyBytes = maximumAnswerBytes;
+        session = std::make_unique<HttpSession>(std::move(trust), limits);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            quitWatch = std::make_unique<QObject>();
+            QObject::connect(
+                app, &QCoreApplication::aboutToQuit, quitWatch.get(),
+                [this] {
+                    quitting = true;
+                    session.reset();
+                },
+                Qt::DirectConnection);
+        }
+        return session.get();
+    }
 };
+
+namespace {
+
+RemoteConfigTransport::Response responseOf(const SessionResponse& answer)
+{
+    RemoteConfigTransport::Response response;
+    switch (answer.failure) {
+    case SessionResponse::Failure::None:
+        response.httpStatus = answer.statusCode;
+        response.body = answer.body;
+        break;
+    case SessionResponse::Failure::TrustEvaluationFailed:
+        response.error = QStringLiteral("TLS failure: the server's key does not match the pinned key.");
+        break;
+    case SessionResponse::Failure::CertificateRejected:
+    case SessionResponse::Failure::UntrustedHost:
+        response.error = QStringLiteral("TLS failure: %1").arg(answer.reason);
+        break;
+    case SessionResponse::Failure::TooLarge:
+        response.error = QStringLiteral("The remote configuration is larger than %1 bytes.")
+                             .arg(HttpsRemoteConfigTransport::maximumAnswerBytes);
+        break;
+    case SessionResponse::Failure::Transport:
+    case SessionResponse::Failure::Content:
+        response.error = QStringLiteral("Request failed: %1").arg(answer.reason);
+        break;
+    }
+    return response;
+}
+
+} // namespace
 
 HttpsRemoteConfigTransport::HttpsRemoteConfigTransport(QUrl url, QString pinnedKeyHash,
                                                        int timeoutMilliseconds)
@@ -58,8 +119,7 @@ HttpsRemoteConfigTransport::HttpsRemoteConfigTransport(QUrl url, QString pinnedK
 
 HttpsRemoteConfigTransport::~HttpsRemoteConfigTransport()
 {
-    if (d->manager && MainQueue::isMainThread())
-        delete d->manager.data();
+    *d->alive = false;
 }
 
 void HttpsRemoteConfigTransport::get(std::function<void(Response)> done)
@@ -73,54 +133,22 @@ void HttpsRemoteConfigTransport::get(std::function<void(Response)> done)
         });
         return;
     }
-    if (!d->manager) {
-        QCoreApplication* app = QCoreApplication::instance();
-        d->manager = new QNetworkAccessManager(app);
-        QObject::connect(app, &QCoreApplication::aboutToQuit, d->manager, &QObject::deleteLater);
-    }
+    HttpSession* session = d->sessionForRequests();
+    if (!session)
+        return; // the app is quitting: nothing is asked any more
 
-    QNetworkRequest request(d->url);
-    request.setTransferTimeout(d->timeout);
-    request.setRawHeader("Accept", "application/json");
-    // Redirects must stay on https; the pin, when there is one, is checked on every
-    // connection the reply makes.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (!d->pin.isEmpty())
-        TlsPin::prepare(request);
-
-    QNetworkReply* reply = d->manager->get(request);
-    auto pinMismatch = std::make_shared<bool>(false);
-    if (!d->pin.isEmpty())
-        TlsPin::enforce(reply, d->pin, [pinMismatch] { *pinMismatch = true; });
-    // The document is a handful of short texts: an answer past the cap is cut off, not
-    // held, and fails the fetch.
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, tooLarge](qint64 received, qint64) {
-                         if (received > maximumAnswerBytes || reply->bytesAvailable() > maximumAnswerBytes) {
-                             *tooLarge = true;
-                             reply->abort();
-                         }
-                     });
-
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, pinMismatch, tooLarge, done] {
-        reply->deleteLater();
-        Response response;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (*pinMismatch) {
-            response.error = QStringLiteral("TLS failure: the server's key does not match the pinned key.");
-        } else if (*tooLarge || reply->bytesAvailable() > maximumAnswerBytes) {
-            response.error =
-                QStringLiteral("The remote configuration is larger than %1 bytes.").arg(maximumAnswerBytes);
-        } else if (status.isValid()) {
-            response.httpStatus = status.toInt();
-            response.body = reply->readAll();
-        } else {
-            const bool tls = reply->error() == QNetworkReply::SslHandshakeFailedError;
-            response.error = (tls ? QStringLiteral("TLS failure: %1") : QStringLiteral("Request failed: %1"))
-                                 .arg(reply->errorString());
-        }
-        done(std::move(response));
+    SessionRequest request;
+    request.method = "GET";
+    request.url = d->url;
+    request.headers = {{"Accept", "application/json"}};
+    request.idleTimeout = std::chrono::milliseconds(d->timeout);
+    session->start(std::move(request), [alive = std::weak_ptr<bool>(d->alive),
+                                        done = std::move(done)](const SessionResponse& answer) {
+        MainQueue::async([alive, done, response = responseOf(answer)] {
+            const auto transport = alive.lock();
+            if (transport && *transport)
+                done(response);
+        });
     });
 }
 

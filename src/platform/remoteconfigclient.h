@@ -45,9 +45,11 @@ public:
     virtual void get(std::function<void(Response)> done) = 0;
 };
 
-// GET of the document over HTTPS. The server is trusted by normal certificate
-// verification against the system's authorities, unless a key pin is given: then the pin
-// alone decides (for development against the local stand-in, whose key is self-signed).
+// GET of the document over HTTPS, on the app's HTTP session. The server is trusted by
+// normal certificate verification against the system's authorities, unless a key pin is
+// given: then the pin alone decides, inside every TLS handshake, and only the document's
+// host is reached (for development against the local stand-in, whose key is self-signed).
+// The session ends when the application is about to quit; nothing is asked after that.
 class HttpsRemoteConfigTransport final : public RemoteConfigTransport {
 public:
     // Larger answers fail the fetch (the document is a handful of short texts).

@@ -1,35 +1,33 @@
 #include "storelookup.h"
 
 #include "bundleinfo.h"
+#include "logcategories.h"
 
-#include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QUrlQuery>
 
-namespace {
-Q_LOGGING_CATEGORY(lookupLog, "lumivex.update")
-}
-
-StoreLookupClient::StoreLookupClient(QUrl address, QList<QSslCertificate> extraAuthorities, int timeoutMs,
+StoreLookupClient::StoreLookupClient(QUrl address, QList<TlsCertificate> extraAuthorities, int timeoutMs,
                                      QObject* parent)
     : QObject(parent)
     , m_address(std::move(address))
     , m_extraAuthorities(std::move(extraAuthorities))
     , m_timeoutMs(timeoutMs)
-    , m_network(new QNetworkAccessManager(this))
 {}
+
+StoreLookupClient::~StoreLookupClient() = default;
 
 void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> answer)
 {
     if (m_address.scheme() != QLatin1String("https") || m_address.host().isEmpty()) {
-        qCWarning(lookupLog) << "Store lookup address is not an https address:"
-                             << m_address.toDisplayString();
+        qCWarning(lcUpdate) << "Store lookup address is not an https address:" << m_address.toDisplayString();
         QMetaObject::invokeMethod(
             this, [answer = std::move(answer)] { answer(std::nullopt); }, Qt::QueuedConnection);
         return;
+    }
+    if (!m_session) {
+        HttpSession::Limits limits;
+        limits.maxBodyBytes = maximumAnswerBytes;
+        m_session = std::make_unique<HttpSession>(
+            ServerTrustPolicy::certificateAuthorities(m_extraAuthorities), limits);
     }
     QUrl url = m_address;
     QUrlQuery query(url);
@@ -37,34 +35,29 @@ void StoreLookupClient::lookup(std::function<void(std::optional<QByteArray>)> an
         query.addQueryItem(QStringLiteral("bundleId"), BundleInfo::bundleIdentifier());
     url.setQuery(query);
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (!m_extraAuthorities.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(m_extraAuthorities);
-        request.setSslConfiguration(tls);
-    }
-
-    QNetworkReply* reply = m_network->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maximumAnswerBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, answer = std::move(answer)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 ||
-            reply->bytesAvailable() > maximumAnswerBytes) {
-            qCInfo(lookupLog).noquote() << "Store lookup failed:" << status << reply->errorString();
-            answer(std::nullopt);
-            return;
-        }
-        answer(reply->readAll());
+    SessionRequest request;
+    request.method = "GET";
+    request.url = url;
+    request.idleTimeout = std::chrono::milliseconds(m_timeoutMs);
+    // The session ends with this client, before its QObject part, so `this` outlives every
+    // answer posted to it.
+    m_session->start(std::move(request), [this, answer = std::move(answer)](const SessionResponse& response) {
+        QMetaObject::invokeMethod(
+            this,
+            [response, answer] {
+                const int status = response.statusCode;
+                if (response.failure != SessionResponse::Failure::None || status < 200 || status > 299) {
+                    qCInfo(lcUpdate).noquote() << "Store lookup failed:" << status << response.reason;
+                    answer(std::nullopt);
+                    return;
+                }
+                answer(response.body);
+            },
+            Qt::QueuedConnection);
     });
 }
 
-QList<QSslCertificate> StoreLookupClient::certificatesFromFile(const QString& path)
+QList<TlsCertificate> StoreLookupClient::certificatesFromFile(const QString& path)
 {
-    return QSslCertificate::fromPath(path, QSsl::Pem);
+    return TlsCertificate::fromPemFile(path);
 }

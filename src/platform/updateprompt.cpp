@@ -2,19 +2,18 @@
 
 #include "applifecycle.h"
 #include "bundleinfo.h"
+#include "logcategories.h"
 #include "userdefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
 
 namespace {
-Q_LOGGING_CATEGORY(updateLog, "lumivex.update")
 
 std::optional<QList<qulonglong>> versionComponents(const QString& version)
 {
@@ -126,7 +125,7 @@ StoreUpdatePrompt::StoreUpdatePrompt(AppLifecycle& lifecycle, Dependencies depen
 void StoreUpdatePrompt::start(CheckMode mode)
 {
     if (m_started) {
-        qCWarning(updateLog) << "The update prompt is already started; the second start is ignored";
+        qCWarning(lcUpdate) << "The update prompt is already started; the second start is ignored";
         return;
     }
     m_started = true;
@@ -154,7 +153,7 @@ void StoreUpdatePrompt::handleLookup(const std::optional<QByteArray>& body)
     m_checking = false;
     const std::optional<StoreVersionInfo> info = body ? StoreVersionInfo::parse(*body) : std::nullopt;
     if (!info) {
-        qCInfo(updateLog) << "Store lookup failed or could not be read; asking again at the next activation";
+        qCInfo(lcUpdate) << "Store lookup failed or could not be read; asking again at the next activation";
         emit checked(UpdateRules::Decision::LookupFailed);
         return;
     }

@@ -2,14 +2,12 @@
 
 #include "core/sharedinstance.h"
 #include "linksheet.h"
+#include "logcategories.h"
 
 #include <QDesktopServices>
-#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-
-Q_LOGGING_CATEGORY(linksLog, "lumivex.links")
 
 namespace {
 
@@ -58,10 +56,10 @@ void DesktopUrlOpener::open(const QUrl& url)
         if (opened)
             return;
         // Scheme and host only: a mail link's body may carry the device's identifiers.
-        qCWarning(linksLog).noquote()
-            << "No program could open the" << url.scheme() << "link"
-            << (url.host().isEmpty() ? QString() : QStringLiteral("to ") + url.host())
-            << "- its address is shown to copy";
+        qCWarning(lcLinks).noquote() << "No program could open the" << url.scheme() << "link"
+                                     << (url.host().isEmpty() ? QString()
+                                                              : QStringLiteral("to ") + url.host())
+                                     << "- its address is shown to copy";
         LinkSheet::shared().present(url);
     });
 }

@@ -8,23 +8,67 @@ import Lumivex.Screens
 // fetched, then the screen the state's route names. A change of route drawn animated
 // fades the new screen in over one second (ease-out); the old screen fades out with it
 // when its removal is animated too, else it goes at once.
+//
+// The launch draws the logo alone: the routed screens are built from their files the
+// first time they are shown, so neither their files nor the modules they import (the
+// controls, shapes, graphical effects) are loaded before the first frame. The splash
+// screen appears (its first fetch starts) once that frame is on screen.
 Item {
     id: root
 
     required property SplashViewState view
     property Item routedItem: null
+    property bool appeared: false
+    property Component maintenanceScreen: null
+    property Component onboardingScreen: null
+    property Component contentScreen: null
 
-    function componentFor(route) {
+    // The routed screen's component, loaded from its file on first use.
+    function screenComponent(route) {
         switch (route) {
         case "maintenance":
-            return maintenanceComponent;
+            if (!root.maintenanceScreen)
+                root.maintenanceScreen = Qt.createComponent("MaintenanceView.qml");
+            return root.maintenanceScreen;
         case "onboarding":
-            return onboardingComponent;
-        case "content":
-            return contentComponent;
+            if (!root.onboardingScreen)
+                root.onboardingScreen = Qt.createComponent("OnboardingView.qml");
+            return root.onboardingScreen;
         default:
-            return logoComponent;
+            if (!root.contentScreen)
+                root.contentScreen = Qt.createComponent("ContentView.qml");
+            return root.contentScreen;
         }
+    }
+
+    // A fresh screen for `route`, with its own fresh state where it has one; the state is
+    // the screen's child and goes with it.
+    function createScreen(route, opacity) {
+        if (route === "logo")
+            return logoComponent.createObject(routedArea, { opacity: opacity }) as Item;
+        const component = root.screenComponent(route);
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString());
+            return null;
+        }
+        let state = null;
+        if (route === "onboarding")
+            state = onboardingStateComponent.createObject(routedArea);
+        else if (route === "content")
+            state = contentStateComponent.createObject(routedArea);
+        const screen = (state ? component.createObject(routedArea, { opacity: opacity, view: state })
+                              : component.createObject(routedArea, { opacity: opacity })) as Item;
+        screen.anchors.fill = routedArea;
+        if (state)
+            screen.data.push(state);
+        return screen;
+    }
+
+    function appear() {
+        if (root.appeared)
+            return;
+        root.appeared = true;
+        root.view.onLaunchAppear();
     }
 
     function fade(item, to, destroyAfter) {
@@ -40,7 +84,7 @@ Item {
     function showRoute() {
         const animated = root.view.routeChangeAnimated && root.routedItem !== null;
         const previous = root.routedItem;
-        root.routedItem = root.componentFor(root.view.route).createObject(routedArea, { opacity: animated ? 0 : 1 });
+        root.routedItem = root.createScreen(root.view.route, animated ? 0 : 1);
         if (previous) {
             if (root.view.routeRemovalAnimated)
                 root.fade(previous, 0, true);
@@ -56,10 +100,7 @@ Item {
 
     objectName: "splashView"
 
-    Component.onCompleted: {
-        root.showRoute();
-        root.view.onLaunchAppear();
-    }
+    Component.onCompleted: root.showRoute()
 
     Rectangle {
         id: backdrop
@@ -83,6 +124,17 @@ Item {
         }
 
         target: root.view
+    }
+
+    // The first frame the window presents puts the logo on screen: that is the splash
+    // screen's appearance.
+    Connections {
+        function onFrameSwapped() {
+            root.appear();
+        }
+
+        target: root.Window.window
+        enabled: !root.appeared
     }
 
     Component {
@@ -138,36 +190,16 @@ Item {
     }
 
     Component {
-        id: maintenanceComponent
+        id: onboardingStateComponent
 
-        MaintenanceView {
-            anchors.fill: parent
+        OnboardingViewState {
         }
     }
 
     Component {
-        id: onboardingComponent
+        id: contentStateComponent
 
-        OnboardingView {
-            anchors.fill: parent
-            view: onboardingState
-
-            OnboardingViewState {
-                id: onboardingState
-            }
-        }
-    }
-
-    Component {
-        id: contentComponent
-
-        ContentView {
-            anchors.fill: parent
-            view: contentState
-
-            ContentViewState {
-                id: contentState
-            }
+        ContentViewState {
         }
     }
 }

@@ -51,21 +51,50 @@ const QByteArray segmentCharacters = QByteArrayLiteral("!$&'()*+,;=:@");
 
 } // namespace
 
+namespace {
+
+NetworkManager* installedClient = nullptr; // main thread only
+
+std::unique_ptr<NetworkManager>& fallbackClient()
+{
+    static std::unique_ptr<NetworkManager> client;
+    return client;
+}
+
+} // namespace
+
 NetworkManager& NetworkManager::shared()
 {
-    // Kept for the life of the process and never destroyed, so that no request is cut
-    // off by the order in which statics go at exit.
-    static NetworkManager* instance = new NetworkManager(AppConfig::current());
-    return *instance;
+    if (installedClient)
+        return *installedClient;
+    std::unique_ptr<NetworkManager>& fallback = fallbackClient();
+    if (!fallback) {
+        fallback = std::make_unique<NetworkManager>(AppConfig::current());
+        // Ended while the application object still exists: its worker hands answers to
+        // the main queue.
+        qAddPostRoutine([] { fallbackClient().reset(); });
+    }
+    return *fallback;
+}
+
+void NetworkManager::setShared(NetworkManager* client)
+{
+    installedClient = client;
 }
 
 NetworkManager::NetworkManager(AppConfig config)
     : m_config(std::move(config))
+    , m_trustEvaluator{[pin = m_config.pinnedKeyHash](const ServerTrust& trust, const QString&) {
+        return matchesPinnedKey(trust, pin);
+    }}
 {}
 
 NetworkManager::~NetworkManager()
 {
+    if (installedClient == this)
+        installedClient = nullptr;
     *m_alive = false;
+    m_session.reset(); // cancels what is under way and joins the worker
 }
 
 QUrl NetworkManager::generateUrl() const
@@ -276,7 +305,8 @@ void NetworkManager::checkJobStatus(const QString& jobId, JobCompletion completi
 void NetworkManager::send(SessionRequest request, JobCompletion completion)
 {
     if (!m_session)
-        m_session = std::make_unique<PinnedSession>(m_config.serviceBaseUrl.host(), m_config.pinnedKeyHash);
+        m_session = std::make_unique<HttpSession>(
+            ServerTrustPolicy::evaluated(m_config.serviceBaseUrl.host(), m_trustEvaluator));
     // The body is let go on the main thread, where it was made, once the answer is in:
     // an upload's temporary file is gone before the completion runs.
     std::shared_ptr<EncodedForm> body = request.body;
@@ -299,12 +329,14 @@ void NetworkManager::send(SessionRequest request, JobCompletion completion)
 JobResult NetworkManager::jobResult(const SessionResponse& response)
 {
     switch (response.failure) {
-    case SessionResponse::Failure::PinMismatch:
+    case SessionResponse::Failure::TrustEvaluationFailed:
         return trustFailure(QStringLiteral("Custom trust evaluation failed with error: ") +
                             pinErrorDescription);
-    case SessionResponse::Failure::UntrustedRedirect:
+    case SessionResponse::Failure::UntrustedHost:
+    case SessionResponse::Failure::CertificateRejected:
         return trustFailure(response.reason);
     case SessionResponse::Failure::Transport:
+    case SessionResponse::Failure::TooLarge:
     case SessionResponse::Failure::Content:
         return transportFailure(response.reason);
     case SessionResponse::Failure::None:
@@ -345,8 +377,7 @@ void NetworkManager::handleJobResponse(const JobResult& result, const JobComplet
     Analytics::shared().logEvent(QStringLiteral("generate_success"));
 }
 
-bool NetworkManager::matchesPinnedKey(const QSslCertificate& leaf, const QString& pinnedHash)
+bool NetworkManager::matchesPinnedKey(const ServerTrust& serverTrust, const QString& pinnedHash)
 {
-    const QString hash = TlsPin::publicKeyHash(leaf);
-    return !hash.isEmpty() && hash == pinnedHash;
+    return TlsPin::matches(serverTrust.leafCertificate(), pinnedHash);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/appconfig.h"
+#include "core/httpsession.h"
 #include "core/multipartform.h"
-#include "core/pinnedsession.h"
 #include "deviceidentity.h"
 #include "jobresponse.h"
 
@@ -10,7 +10,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -44,17 +43,22 @@ using JobResult = std::variant<JobResponse, NetworkError>;
 using JobCompletion = std::function<void(const JobResult&)>;
 
 // The client of the generation service: the upload of a picture and the job status,
-// signed, over a connection pinned to the service's key (see PinnedSession). Lives on the
+// signed, over a connection pinned to the service's key (see HttpSession). Lives on the
 // main thread; every completion runs there exactly once, on a later turn of the event
 // loop. Answers are checked and decoded on the session's worker thread.
 class NetworkManager {
 public:
-    // The shared instance, built from AppConfig::current() on first use and kept for the
-    // life of the process. First use must be on the main thread.
+    // The shared instance: the application's own client while one is installed (the app
+    // makes it at launch and ends it at quit, before the application object), else one
+    // built from AppConfig::current() on first use and ended with the QCoreApplication (in
+    // programs without the app). Main thread only.
     static NetworkManager& shared();
+    // Makes `client` the shared instance until it is destroyed or another is installed.
+    static void setShared(NetworkManager* client);
 
     // A client for the given service address, pin and signing key (tests use their own).
-    // Requests still in flight when it is destroyed end without their completion.
+    // Requests still in flight when it is destroyed are cancelled: they end without their
+    // completion, and the session's worker is stopped and joined before this returns.
     explicit NetworkManager(AppConfig config);
     ~NetworkManager();
     NetworkManager(const NetworkManager&) = delete;
@@ -73,9 +77,12 @@ public:
     // runs, a success ("generate_success") after it.
     static void handleJobResponse(const JobResult& result, const JobCompletion& completion);
 
-    // True when the key of `leaf` hashes to `pinnedHash` (TlsPin::publicKeyHash: PKCS #1
-    // for RSA, the uncompressed X9.63 point for EC).
-    static bool matchesPinnedKey(const QSslCertificate& leaf, const QString& pinnedHash);
+    // True when the key of the server's leaf certificate hashes to `pinnedHash`
+    // (TlsPin::publicKeyHash: PKCS #1 for RSA, the uncompressed X9.63 point for EC).
+    static bool matchesPinnedKey(const ServerTrust& serverTrust, const QString& pinnedHash);
+    // The one evaluator of the session, for the service host: its closure asks
+    // matchesPinnedKey with the pinned hash, whatever the host name.
+    [[nodiscard]] const CustomPublicKeyTrustEvaluator& trustEvaluator() const { return m_trustEvaluator; }
 
     // The address of the job-status request, or nothing when the id cannot form one.
     [[nodiscard]] std::optional<QUrl> jobStatusUrl(const QString& jobId) const;
@@ -123,7 +130,8 @@ private:
     void send(SessionRequest request, JobCompletion completion);
 
     AppConfig m_config;
-    std::unique_ptr<PinnedSession> m_session; // made on the first request
+    CustomPublicKeyTrustEvaluator m_trustEvaluator;
+    std::unique_ptr<HttpSession> m_session; // made on the first request
     // Outcomes queued for the main thread find it gone when this client was destroyed.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::chrono::milliseconds m_statusTimeout{60'000};

@@ -16,6 +16,7 @@
 #include "platform/storereview.h"
 #include "platform/userdefaults.h"
 #include "screens/splashview.h"
+#include "services/networkmanager.h"
 #include "support/apprun.h"
 #include "support/devservice.h"
 #include "support/quickitems.h"
@@ -65,6 +66,15 @@ private:
                                         : "{'show_maintenance_mode': 'false'}"));
     }
 
+    // How many requests of `endpoint` ("lookup", "remote_config", …) the stand-in answered.
+    int requestsTo(const QString& endpoint) const
+    {
+        int count = 0;
+        for (const QJsonObject& request : m_run->service().requests())
+            count += request.value("endpoint").toString() == endpoint ? 1 : 0;
+        return count;
+    }
+
     void returnToForeground()
     {
         AppLifecycle::shared().handleApplicationState(Qt::ApplicationHidden);
@@ -99,9 +109,14 @@ private slots:
     {
         QVERIFY(find(window(), "logoView"));
         shoot("logo");
+        // The delegate's launch ran before the splash screen was built, with the one
+        // service client of the run.
+        QCOMPARE(&m_run->app().delegate().networkManager(), &NetworkManager::shared());
         // The notification permission at launch, and the tracking question asked by the
-        // splash screen's appearance and by the first activation: one dialog each.
+        // splash screen's appearance and by the first activation: one dialog each, the
+        // launch's first.
         QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), kTimeout);
+        QCOMPARE(m_run->app().alerts().title(), SystemAlerts::notificationAlert({}).title);
         shoot("permission");
         answerAlerts(2, 1);
         QTRY_VERIFY_WITH_TIMEOUT(!m_run->app().alerts().isPresented(), kTimeout);
@@ -190,12 +205,25 @@ private slots:
     {
         m_run->analytics().clear();
         writeRemoteConfig(true);
-        // Nothing changes while the app stays in the foreground.
+        // Nothing changes while the app stays in the foreground: losing and regaining the
+        // focus (to a dialog of the system's, say) is an activation but no return, so it
+        // asks for tracking and looks the store up again, and fetches nothing.
+        int trackingLines = m_run->console().lines().count("ATTStatus: authorized");
+        const int lookups = requestsTo("lookup");
+        const int fetches = requestsTo("remote_config");
+        AppLifecycle::shared().handleApplicationState(Qt::ApplicationInactive);
         AppLifecycle::shared().handleApplicationState(Qt::ApplicationActive);
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->console().lines().count("ATTStatus: authorized"), trackingLines + 1,
+                                  kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo("lookup"), lookups + 1, kTimeout);
+        // A fetch, had one started with the lookup, is answered as fast as the lookup.
+        QVERIFY(!QTest::qWaitFor(
+            [&] { return requestsTo("remote_config") > fetches || find(window(), "maintenanceView"); },
+            2000));
         QVERIFY(find(window(), "contentView"));
+        QCOMPARE(m_run->analytics().names().count("maintenance_screen_shown"), 0);
 
-        const int trackingLines = m_run->console().lines().count("ATTStatus: authorized");
+        trackingLines = m_run->console().lines().count("ATTStatus: authorized");
         returnToForeground();
         waitForScreen("maintenanceView");
         // Each activation asks again and hears the remembered answer.

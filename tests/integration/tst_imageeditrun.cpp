@@ -1,11 +1,13 @@
 // Generation runs of the editing screen against the local stand-in of the service, over
 // real TLS: the screen's own handling of every answer the service can give.
 
+#include "components/imagepreparation.h"
 #include "creation/imageeditview.h"
 #include "services/networkmanager.h"
 #include "support/devservice.h"
 #include "support/testsupport.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -140,10 +142,23 @@ private slots:
         QCOMPARE(m_analytics->names().count("generate_success"), 4); // the upload and three status answers
     }
 
-    void aPngPhotoGoesUpAsJpeg()
+    // Whatever the file was, the service receives the photo redrawn 1280 high and encoded
+    // as JPEG at quality 0.92.
+    void thePhotoGoesUpAsJpeg_data()
     {
+        QTest::addColumn<bool>("isJpeg");
+        QTest::newRow("PNG photo") << false;
+        QTest::newRow("JPEG photo") << true;
+    }
+    void thePhotoGoesUpAsJpeg()
+    {
+        QFETCH(bool, isJpeg);
         m_service.setSwitches({{"pending_polls", 0}});
-        auto view = startRun(kAnime, photo(900, 1600), /*isJpeg=*/false);
+        const Image picked(photo(900, 1600));
+        const std::optional<QByteArray> expected =
+            ImagePreparation::jpegUploadData(ImagePreparation::resized(picked, 1280, 1), isJpeg, 0.92);
+        QVERIFY(expected);
+        auto view = startRun(kAnime, picked.toQImage(), isJpeg);
         waitForEnd(*view);
         QJsonObject form;
         for (const QJsonObject& request : m_service.requests()) {
@@ -154,6 +169,10 @@ private slots:
         QCOMPARE(form.value("image_content_type").toString(), QStringLiteral("image/jpeg"));
         QCOMPARE(form.value("output_format").toString(), QStringLiteral("jpeg"));
         QCOMPARE(form.value("mode").toString(), QStringLiteral("1"));
+        QCOMPARE(form.value("image_size").toInteger(), expected->size());
+        QCOMPARE(
+            form.value("image_sha256").toString(),
+            QString::fromLatin1(QCryptographicHash::hash(*expected, QCryptographicHash::Sha256).toHex()));
     }
 
     void endingsWithAnAlert_data()

@@ -185,9 +185,11 @@ void TestNetworkManager::uploadOnTheWire_data()
     QTest::addColumn<bool>("isJpeg");
     QTest::addColumn<QString>("pushToken");
     QTest::addColumn<int>("mode");
-    QTest::newRow("JPEG") << true << "fcm-token:abc" << 3;
-    QTest::newRow("PNG") << false << "fcm-token:abc" << 0;
-    QTest::newRow("no push token") << true << "" << 12;
+    QTest::addColumn<bool>("identifierKept"); // else the keychain refuses to store one
+    QTest::newRow("JPEG") << true << "fcm-token:abc" << 3 << true;
+    QTest::newRow("PNG") << false << "fcm-token:abc" << 0 << true;
+    QTest::newRow("no push token") << true << "" << 12 << true;
+    QTest::newRow("no device identifier kept") << true << "fcm-token:abc" << 5 << false;
 }
 
 void TestNetworkManager::uploadOnTheWire()
@@ -195,8 +197,10 @@ void TestNetworkManager::uploadOnTheWire()
     QFETCH(bool, isJpeg);
     QFETCH(QString, pushToken);
     QFETCH(int, mode);
+    QFETCH(bool, identifierKept);
     if (!pushToken.isEmpty())
         UserHelper::shared().setPushToken(pushToken);
+    m_keychain->memory()->refuseWrites = !identifierKept;
     const QByteArray image = picture(isJpeg ? "JPEG" : "PNG");
 
     const Outcome outcome =
@@ -235,7 +239,9 @@ void TestNetworkManager::uploadOnTheWire()
     QCOMPARE(DevService::header(request, "X-Request-ID").toLatin1(),
              OpenSslCheck::hmacSha256Base64(TestConfig::signingKey().toUtf8(),
                                             (deviceId + messageId + time).toUtf8()));
-    QCOMPARE(deviceId.size(), 36);
+    // An identifier that could not be kept goes out empty, and the service takes it.
+    QVERIFY(DevService::hasHeader(request, "X-Device-ID"));
+    QCOMPARE(deviceId.size(), identifierKept ? 36 : 0);
     QCOMPARE(DevService::header(request, "Platform"), QStringLiteral("ios"));
     QCOMPARE(DevService::header(request, "X-Country").toLatin1(), NetworkManager::countryCode());
     QCOMPARE(DevService::header(request, "Accept-Encoding"),
@@ -311,7 +317,9 @@ void TestNetworkManager::answers_data()
 
     using K = NetworkError::Kind;
     const QString ok;
+    // The accepted statuses are 200 to 299, both ends included.
     QTest::newRow("201 with a record") << QJsonObject{{"status", 201}} << true << K::Transport << 0 << ok;
+    QTest::newRow("299 with a record") << QJsonObject{{"status", 299}} << true << K::Transport << 0 << ok;
     QTest::newRow("br") << QJsonObject{{"encoding", "br"}} << true << K::Transport << 0 << ok;
     QTest::newRow("gzip") << QJsonObject{{"encoding", "gzip"}} << true << K::Transport << 0 << ok;
     QTest::newRow("deflate") << QJsonObject{{"encoding", "deflate"}} << true << K::Transport << 0 << ok;
@@ -325,7 +333,7 @@ void TestNetworkManager::answers_data()
     QTest::newRow("500 with a record") << QJsonObject{{"status", 500}} << false << K::RejectedStatus << 500
                                        << "Response status code was unacceptable: 500.";
     // Statuses the HTTP stack files under its own error kinds are still answers.
-    for (const int status : {400, 401, 403, 404, 407, 418, 503})
+    for (const int status : {300, 400, 401, 403, 404, 407, 418, 503})
         QTest::addRow("%d with a record", status)
             << QJsonObject{{"status", status}} << false << K::RejectedStatus << status
             << QStringLiteral("Response status code was unacceptable: %1.").arg(status);

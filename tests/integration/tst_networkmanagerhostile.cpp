@@ -4,11 +4,13 @@
 #include "core/mainqueue.h"
 #include "services/networkmanager.h"
 #include "support/hostileserver.h"
+#include "support/opensslcheck.h"
 #include "support/testsupport.h"
 
 #include "contentencoding.h"
 
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <zlib.h>
@@ -36,15 +38,8 @@ struct Servers {
 };
 using Setup = std::function<void(Servers&)>;
 
-HostileServer::Action answer(const QByteArray& bytes)
-{
-    return {HostileServer::Action::Kind::Answer, bytes};
-}
-
-HostileServer::Action redirect(int status, const QString& location)
-{
-    return answer(HostileServer::response(status, {"Location: " + location.toUtf8()}));
-}
+const auto answer = &HostileServer::answer;
+const auto redirect = &HostileServer::redirect;
 
 // Answers the requests in turn with `actions`; the last one repeats.
 HostileServer::Script inTurn(QList<HostileServer::Action> actions)
@@ -128,6 +123,10 @@ private slots:
     void statusRequestCarriesOnlyItsHeaders();
     void uploadCarriesOnlyItsHeaders();
     void jobIdKeepsCharactersAllowedInASegment();
+    void anUnstoredDeviceIdentifierGoesOutEmpty_data();
+    void anUnstoredDeviceIdentifierGoesOutEmpty();
+    void aFileBackedUploadFollowsARedirectWhole_data();
+    void aFileBackedUploadFollowsARedirectWhole();
 
 private:
     // Sends one request and waits for its completion (and a little after it, where a
@@ -372,9 +371,7 @@ void TestNetworkManagerHostile::hostile()
     QCOMPARE(shapes(service.requests()), serviceSaw);
     // No request byte ever reaches a key other than the pinned one.
     QCOMPARE(impostor.bytesReceived(), 0);
-    QCOMPARE(impostor.requests().size(), 0);
-    for (const HostileServer::Connection& connection : impostor.connections())
-        QVERIFY(!connection.handshakeDone);
+    QVERIFY(impostor.refusedEveryHandshake());
 }
 
 void TestNetworkManagerHostile::statusRequestCarriesOnlyItsHeaders()
@@ -425,6 +422,83 @@ void TestNetworkManagerHostile::jobIdKeepsCharactersAllowedInASegment()
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 30'000);
     QCOMPARE(service.requests().value(0).target,
              QByteArray("/api/lumivex/v1/generate/a+b=c:d@e!f$g&h'i(j)k*l,m;n%2Fo%3Fp%23q%20r"));
+}
+
+void TestNetworkManagerHostile::anUnstoredDeviceIdentifierGoesOutEmpty_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("upload") << true;
+    QTest::newRow("job status") << false;
+}
+
+// A device identifier the keychain would not keep goes out as an empty "X-Device-ID"
+// (never left out), and the signature covers it as the empty text.
+void TestNetworkManagerHostile::anUnstoredDeviceIdentifierGoesOutEmpty()
+{
+    QFETCH(bool, upload);
+    m_keychain->memory()->refuseWrites = true;
+    HostileServer service;
+    QVERIFY(service.start());
+    service.answerAlways(answer(HostileServer::response(200, {}, record)));
+    QVERIFY(run(*clientOf(service), upload));
+
+    QCOMPARE(service.requests().size(), 1);
+    const HostileServer::Request request = service.requests().first();
+    QVERIFY2(request.head.contains("\r\nX-Device-ID:"), request.head.constData());
+    QCOMPARE(headerNames(request).count("X-Device-ID"), 1);
+    QCOMPARE(request.header("X-Device-ID"), QByteArray());
+    QCOMPARE(request.header("X-Message-ID").size(), 36);
+    QCOMPARE(
+        request.header("X-Request-ID"),
+        OpenSslCheck::hmacSha256Base64(TestConfig::signingKey().toUtf8(),
+                                       request.header("X-Message-ID") + request.header("X-Request-Time")));
+}
+
+void TestNetworkManagerHostile::aFileBackedUploadFollowsARedirectWhole_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("307") << 307;
+    QTest::newRow("308") << 308;
+}
+
+// An upload from the size on that is sent from a temporary file: a redirect that keeps
+// the method sends the whole form again, from its first byte, to the new address.
+void TestNetworkManagerHostile::aFileBackedUploadFollowsARedirectWhole()
+{
+    QFETCH(int, status);
+    HostileServer service;
+    QVERIFY(service.start());
+    service.setScript(inTurn(
+        {redirect(status, QStringLiteral("/moved")), answer(HostileServer::response(200, {}, record))}));
+    const auto manager = clientOf(service);
+    bool inFile = false;
+    manager->setFormObserver([&inFile](EncodedForm& form) { inFile = form.isInFile(); });
+    QByteArray image(MultipartForm::encodingMemoryThreshold, Qt::Uninitialized);
+    QRandomGenerator(status).fillRange(reinterpret_cast<quint32*>(image.data()), image.size() / 4);
+
+    int calls = 0;
+    std::optional<JobResult> result;
+    manager->generateImage(image, true, 3, [&](const JobResult& outcome) {
+        ++calls;
+        result = outcome;
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 60'000);
+    QVERIFY(inFile);
+    QVERIFY(result && std::holds_alternative<JobResponse>(*result));
+
+    const QList<HostileServer::Request> requests = service.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].method, QByteArray("POST"));
+    QCOMPARE(requests[1].target, QByteArray("/moved"));
+    const QByteArray& form = requests[0].body;
+    QVERIFY(form.size() > image.size());
+    QCOMPARE(requests[0].header("Content-Length").toLongLong(), form.size());
+    QVERIFY(form.startsWith("--lumivex.boundary."));
+    QVERIFY(form.contains(image));
+    // The second hop carries the same bytes, every one of them.
+    QCOMPARE(requests[1].header("Content-Length").toLongLong(), form.size());
+    QCOMPARE(requests[1].body.size(), form.size());
+    QVERIFY(requests[1].body == form);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManagerHostile)

@@ -1,5 +1,6 @@
 #include "core/tlspin.h"
 #include "platform/remoteconfigclient.h"
+#include "support/hostileserver.h"
 #include "support/scriptedremoteconfig.h"
 #include "support/testhttpsserver.h"
 #include "support/testsupport.h"
@@ -7,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QSslKey>
 #include <QtTest>
+
+#include <atomic>
 
 // The remote-configuration client over real TLS against a loopback server with a
 // self-signed key.
@@ -22,6 +25,8 @@ private slots:
     void selfSignedServerFailsNormalVerification();
     void wrongPinReceivesNoRequest();
     void pinHoldsAcrossRedirects();
+    void impostorReceivesNothing_data();
+    void impostorReceivesNothing();
 
 private:
     TestHttpsServer m_server;
@@ -43,9 +48,9 @@ void TestRemoteConfigHttps::pinMatchesTheRawKeyBytes()
     const QByteArray point = spki.right(65);
     QCOMPARE(point.at(0), char(0x04));
     const QString expected = QCryptographicHash::hash(point, QCryptographicHash::Sha256).toBase64();
-    QCOMPARE(TlsPin::publicKeyHash(m_server.certificate()), expected);
-    QVERIFY(TlsPin::publicKeyHash(m_otherServer.certificate()) != expected);
-    QCOMPARE(TlsPin::publicKeyHash(QSslCertificate()), QString());
+    QCOMPARE(TlsPin::publicKeyHash(m_server.certificate().toDer()), expected);
+    QVERIFY(TlsPin::publicKeyHash(m_otherServer.certificate().toDer()) != expected);
+    QCOMPARE(TlsPin::publicKeyHash(QByteArray()), QString());
 }
 
 void TestRemoteConfigHttps::pinnedServerDeliversTheDocument()
@@ -54,7 +59,7 @@ void TestRemoteConfigHttps::pinnedServerDeliversTheDocument()
     const int before = m_server.requests().size();
     RemoteConfigClient client(
         std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config"),
-                                                     TlsPin::publicKeyHash(m_server.certificate())),
+                                                     TlsPin::publicKeyHash(m_server.certificate().toDer())),
         {});
     const FetchOutcome result = fetchAndWait(client);
     QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
@@ -86,7 +91,7 @@ void TestRemoteConfigHttps::serverAnswersAreCheckedOverTls()
     QFETCH(QString, errorPart);
     RemoteConfigClient client(
         std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config"),
-                                                     TlsPin::publicKeyHash(m_server.certificate())),
+                                                     TlsPin::publicKeyHash(m_server.certificate().toDer())),
         {});
     m_server.setAnswer(200, R"({"a": "kept"})");
     QCOMPARE(fetchAndWait(client).status, RemoteConfigFetchStatus::Success);
@@ -120,7 +125,7 @@ void TestRemoteConfigHttps::wrongPinReceivesNoRequest()
     m_otherServer.setAnswer(200, R"({"a": "b"})");
     RemoteConfigClient client(
         std::make_shared<HttpsRemoteConfigTransport>(m_otherServer.url("/remote-config"),
-                                                     TlsPin::publicKeyHash(m_server.certificate())),
+                                                     TlsPin::publicKeyHash(m_server.certificate().toDer())),
         {});
     const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
@@ -138,13 +143,81 @@ void TestRemoteConfigHttps::pinHoldsAcrossRedirects()
     const int otherBefore = m_otherServer.requests().size();
     RemoteConfigClient client(
         std::make_shared<HttpsRemoteConfigTransport>(m_server.url("/remote-config"),
-                                                     TlsPin::publicKeyHash(m_server.certificate())),
+                                                     TlsPin::publicKeyHash(m_server.certificate().toDer())),
         {});
     const FetchOutcome result = fetchAndWait(client);
     QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
     QVERIFY2(result.error && result.error->contains("does not match the pinned key"),
              qPrintable(result.error.value_or("")));
     QCOMPARE(m_otherServer.requests().size(), otherBefore);
+}
+
+using ImpostorSetup = std::function<void(HostileServer& service, HostileServer& impostor)>;
+Q_DECLARE_METATYPE(ImpostorSetup)
+
+void TestRemoteConfigHttps::impostorReceivesNothing_data()
+{
+    QTest::addColumn<bool>("direct"); // the address names the impostor itself
+    QTest::addColumn<ImpostorSetup>("setup");
+    QTest::addColumn<int>("serviceRequests");
+
+    QTest::newRow("the impostor answers at the address") << true << ImpostorSetup() << 0;
+    for (const int status : {301, 302, 303, 307, 308}) {
+        QTest::addRow("%d to the impostor", status)
+            << false << ImpostorSetup([status](HostileServer& service, HostileServer& impostor) {
+                   service.answerAlways(
+                       HostileServer::redirect(status, impostor.url(QStringLiteral("/remote-config"))));
+               })
+            << 1;
+    }
+    QTest::newRow("two hops on the service, then the impostor")
+        << false << ImpostorSetup([](HostileServer& service, HostileServer& impostor) {
+               auto turn = std::make_shared<std::atomic<int>>(0);
+               const QString last = impostor.url(QStringLiteral("/remote-config"));
+               service.setScript([turn, last, &service](const HostileServer::Request&) {
+                   return turn->fetch_add(1) == 0
+                              ? HostileServer::redirect(302, service.url(QStringLiteral("/again")))
+                              : HostileServer::redirect(307, last);
+               });
+           })
+        << 2;
+    QTest::newRow("to the impostor under another host name")
+        << false << ImpostorSetup([](HostileServer& service, HostileServer& impostor) {
+               service.answerAlways(HostileServer::redirect(
+                   302, QStringLiteral("https://localhost:%1/remote-config").arg(impostor.port())));
+           })
+        << 1;
+}
+
+// Whatever the path to it, a server with another key never receives a byte of the request:
+// its key is refused inside the handshake.
+void TestRemoteConfigHttps::impostorReceivesNothing()
+{
+    QFETCH(bool, direct);
+    QFETCH(ImpostorSetup, setup);
+    QFETCH(int, serviceRequests);
+    HostileServer service;
+    HostileServer impostor;
+    QVERIFY(service.start());
+    QVERIFY(impostor.start());
+    const QByteArray document = R"({"show_maintenance_mode": "true"})";
+    impostor.answerAlways(HostileServer::answer(HostileServer::response(200, {}, document)));
+    if (setup)
+        setup(service, impostor);
+
+    const QUrl address(direct ? impostor.url(QStringLiteral("/remote-config"))
+                              : service.url(QStringLiteral("/remote-config")));
+    RemoteConfigClient client(std::make_shared<HttpsRemoteConfigTransport>(address, service.pin()), {});
+    const FetchOutcome result = fetchAndWait(client);
+    QVERIFY(result.done);
+    QCOMPARE(result.status, RemoteConfigFetchStatus::Failure);
+    QVERIFY2(result.error && result.error->startsWith("TLS failure"),
+             qPrintable(result.error.value_or(QString())));
+    QCOMPARE(service.requests().size(), serviceRequests);
+    QCOMPARE(impostor.bytesReceived(), 0);
+    QVERIFY(impostor.refusedEveryHandshake());
+    client.activate();
+    QCOMPARE(client.value("show_maintenance_mode").stringValue(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestRemoteConfigHttps)

@@ -28,6 +28,10 @@ public:
         tls.setPrivateKey(key);
         tls.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_server.setSslConfiguration(tls);
+        // Qt's default of 5 s can pass on a loaded machine (the sanitizer suite) after the
+        // client has finished its side of a TLS 1.3 handshake and sent its request: the
+        // server would then drop a connection the client already uses.
+        m_server.setHandshakeTimeout(60'000);
         connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection())
                 serve(socket);
@@ -91,11 +95,14 @@ private slots:
         QCOMPARE(openssl.exitCode(), 0);
         m_certificates = StoreLookupClient::certificatesFromFile(m_dir.filePath("cert.pem"));
         QCOMPARE(m_certificates.size(), 1);
+        const QList<QSslCertificate> serverCertificates =
+            QSslCertificate::fromPath(m_dir.filePath("cert.pem"), QSsl::Pem);
+        QCOMPARE(serverCertificates.size(), 1);
         QFile keyFile(m_dir.filePath("key.pem"));
         QVERIFY(keyFile.open(QIODevice::ReadOnly));
         const QSslKey key(&keyFile, QSsl::Rsa);
         QVERIFY(!key.isNull());
-        QVERIFY(m_server.start(m_certificates.first(), key));
+        QVERIFY(m_server.start(serverCertificates.first(), key));
     }
 
     void init()
@@ -135,7 +142,7 @@ private slots:
         m_server.body = QByteArray(bodyBytes, ' ');
         QUrl url = m_server.url("/lookup");
         url.setScheme(scheme);
-        StoreLookupClient client(url, trusted ? m_certificates : QList<QSslCertificate>{});
+        StoreLookupClient client(url, trusted ? m_certificates : QList<TlsCertificate>{});
         if (scheme == "http")
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not an https address"));
         QCOMPARE(lookupOnce(client), std::optional<QByteArray>());
@@ -170,7 +177,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QList<QSslCertificate> m_certificates;
+    QList<TlsCertificate> m_certificates;
     LookupServer m_server;
 };
 

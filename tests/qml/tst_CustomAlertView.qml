@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Lumivex
+import "look.js" as Look
 
 Item {
     id: screen
@@ -116,6 +117,49 @@ Item {
             verify(card.width > 400);
             verify(card.width <= 820 - 32);
             compare(findChild(alert, "okButton").width, 200);
+        }
+
+        // What the card draws: backdrop, white card with its shadow, the three rows.
+        function test_look_data() {
+            return [
+                { tag: "backdrop", item: "backdrop", look: { color: Qt.rgba(0, 0, 0, 0.4) } },
+                { tag: "card", item: "card", look: { color: "white", radius: 20 } },
+                { tag: "title", item: "title", look: { color: "black", "font.pixelSize": 22, "font.weight": Font.DemiBold,
+                                                       "font.family": "Inter" } },
+                { tag: "message", item: "message", look: { color: "#1A1A1C", "font.pixelSize": 13,
+                                                           horizontalAlignment: Text.AlignHCenter } },
+                { tag: "button", item: "okButton", look: { color: "#715AFF", radius: 10 } },
+                { tag: "button label", item: "okLabel", look: { color: "white", "font.pixelSize": 17, text: qsTrId("ok") } }
+            ];
+        }
+
+        function test_look(data) {
+            const alert = makeAlert();
+            const item = findChild(alert, data.item);
+            verify(item, data.item);
+            const wrong = Look.mismatches(item, data.look);
+            verify(wrong.length === 0, wrong.join("; "));
+        }
+
+        // The card's shadow: radius 8, black at 0.33, no offset. The label sits 7 points
+        // from the button's top and bottom; the card keeps the default padding at its top
+        // and bottom and to the screen's sides.
+        function test_geometry() {
+            const alert = makeAlert();
+            waitForRendering(alert);
+            const card = findChild(alert, "card");
+            const shadow = Look.shadowOf(card);
+            verify(shadow);
+            compare(shadow.blurRadius, 8);
+            verify(Qt.colorEqual(shadow.color, Qt.rgba(0, 0, 0, 0.33)));
+            compare(shadow.offsetY, 0);
+            const button = findChild(alert, "okButton");
+            const label = findChild(alert, "okLabel");
+            compare(button.height, label.implicitHeight + 14);
+            compare(label.y, 7);
+            compare(findChild(alert, "title").mapToItem(card, 0, 0).y, 16);
+            compare(card.height - button.mapToItem(card, 0, button.height).y, 16);
+            compare(card.x, 16);
         }
 
         function test_texts_data() {

@@ -64,16 +64,43 @@ Item {
             return strip.tiles.itemAt(index);
         }
 
+        // Selected: blue tint, blue glow of radius 8, blue border 2.5 wide, blue caption.
         function isMarked(t) {
+            const glow = findChild(t, "glow");
             return t.isSelected && t.outline.border.color === Theme.blue && t.outline.border.width === 2.5
                    && t.outline.width === 80 + 2.5
-                   && t.caption.color === Theme.blue && findChild(t, "glow").visible;
+                   && Qt.colorEqual(findChild(t, "background").color, Qt.rgba(0, 122 / 255, 1, 0.2))
+                   && t.caption.color === Theme.blue && glow.visible && Qt.colorEqual(glow.color, Theme.blue)
+                   && glow.blurRadius === 8;
         }
 
+        // Not selected: gray tint, no glow, white border 2 wide, caption in the primary colour.
         function isPlain(t) {
             return !t.isSelected && t.outline.border.color === Theme.white && t.outline.border.width === 2
                    && t.outline.width === 80 + 2
+                   && Qt.colorEqual(findChild(t, "background").color, Qt.rgba(142 / 255, 142 / 255, 147 / 255, 0.3))
                    && t.caption.color === Theme.primary && !findChild(t, "glow").visible;
+        }
+
+        // Tiles 12 apart, the row inset by the default padding inside the scrolled content;
+        // each thumbnail 80 × 80 with corners of 10 over a caption in the caption style, 4
+        // below it.
+        function test_geometry() {
+            const strip = makeStrip(entries);
+            const content = strip.flickable.contentItem;
+            compare(tile(strip, 0).mapToItem(content, 0, 0).x, 16);
+            for (let i = 1; i < entries.length; ++i)
+                compare(tile(strip, i).x - (tile(strip, i - 1).x + 90), 12);
+            const last = tile(strip, entries.length - 1);
+            compare(strip.flickable.contentWidth - last.mapToItem(content, 90, 0).x, 16);
+            const t = tile(strip, 0);
+            const background = findChild(t, "background");
+            compare(background.width, 80);
+            compare(background.height, 80);
+            compare(background.radius, 10);
+            compare(t.caption.font.pixelSize, 12);
+            compare(t.caption.topPadding, 4);
+            compare(t.caption.mapToItem(t, 0, 0).y, 80 + Theme.spacing);
         }
 
         function test_emptyListKeepsTheHeight() {

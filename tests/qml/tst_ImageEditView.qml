@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Lumivex
 import LumivexTest
+import "look.js" as Look
 
 Item {
     id: window
@@ -273,6 +274,8 @@ Item {
             tryCompare(harness.view, "showAlert", true);
             harness.raiseCreationIssue();
             const issueCard = layerNamed("creationIssueLayer").item;
+            compare(findChild(issueCard, "title").text, qsTrId("creation_issue_alert_title"));
+            compare(findChild(issueCard, "message").text, qsTrId("creation_issue_alert_description"));
             mouseClick(findChild(issueCard, "okButton"));
             verify(!layerNamed("creationIssueLayer").active);
             verify(layerNamed("alertLayer").active);
@@ -321,6 +324,65 @@ Item {
             verify(before !== 7);
             tryCompare(tiles, "count", 7);
             compare(tiles.itemAt(0).label, "Alpha");
+        }
+
+        // What the screen draws once a result is shown and a generation runs again: each
+        // row an item and the drawn properties it must have.
+        function test_look() {
+            const rows = [
+                { item: "backdrop", look: { "gradient.stops.0.color": "#FFE1CB", "gradient.stops.0.position": 0,
+                                            "gradient.stops.1.color": "#E9E1F4", "gradient.stops.1.position": 1 } },
+                { item: "backIcon", look: { name: "arrow.left", color: "#4A2A1B", width: 18, height: 18 } },
+                { item: "saveIcon", look: { name: "square.and.arrow.down", color: "#4A2A1B", width: 18 } },
+                { item: "picture", look: { cornerRadius: 12 } },
+                { item: "feedbackText", look: { text: qsTrId("how_is_this"), color: "#5A5A5A", "font.pixelSize": 16,
+                                                "font.weight": Font.Medium } },
+                { item: "filterView", look: { height: 100 } },
+                { item: "loadingBackground", look: { color: Qt.rgba(0, 0, 0, 0.5) } },
+                { item: "loadingTitle", look: { color: "white", "font.pixelSize": 17, "font.weight": Font.DemiBold } },
+                { item: "loadingDescription", look: { color: Qt.rgba(1, 1, 1, 0.8), "font.pixelSize": 15,
+                                                      horizontalAlignment: Text.AlignHCenter } }
+            ];
+            produceResult();
+            harness.generateWithStyle(1);
+            waitForRendering(screen);
+            let wrong = [];
+            for (const row of rows) {
+                const item = child(row.item) || findChild(layerNamed("loadingLayer").item, row.item);
+                verify(item, row.item);
+                wrong = wrong.concat(Look.mismatches(item, row.look).map(line => row.item + ": " + line));
+            }
+            verify(wrong.length === 0, wrong.join("; "));
+        }
+
+        // Top bar, picture, feedback row and strip where the layout puts them; the save
+        // icon one point higher than the back arrow; the feedback row icons gray.
+        function test_geometry() {
+            produceResult();
+            const at = item => item.mapToItem(screen, 0, 0);
+            const back = child("backIcon");
+            compare(at(back).x, 16);
+            compare(at(back).y, 16);
+            compare(at(child("saveIcon")).y, 16 - 1);
+            compare(screen.width - (at(child("saveIcon")).x + 18), 16);
+            const picture = child("picture");
+            compare(at(picture).x, 16);
+            compare(at(picture).y, at(child("topBar")).y + child("topBar").height + 16);
+            compare(picture.width, screen.width - 32);
+            const strip = child("filterView");
+            compare(screen.height - (at(strip).y + strip.height), 16);
+            const row = child("feedbackRow");
+            const text = child("feedbackText");
+            compare(at(strip).y - (at(text).y + text.height), 30);
+            for (const name of ["thumbsDownButton", "thumbsUpButton"])
+                verify(Qt.colorEqual(findChild(child(name), "feedbackIcon").color, "#8E8E93"), name);
+            // The loading overlay's description is inset 30 more than its title.
+            harness.generateWithStyle(1);
+            const overlay = layerNamed("loadingLayer").item;
+            const title = findChild(overlay, "loadingTitle");
+            const description = findChild(overlay, "loadingDescription");
+            compare(at(description).x - at(title).x, 30);
+            compare(at(description).y - (at(title).y + title.height), 20);
         }
 
         function test_tabletPictureIsAtMost800High() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Lumivex
 import LumivexTest
+import "look.js" as Look
 
 Item {
     id: window
@@ -80,6 +81,49 @@ Item {
             compare(harness.eventNames, []);
             // Nothing under the backdrop is reached either.
             compare(harness.uploadCount, 0);
+        }
+
+        function test_look_data() {
+            return [
+                { tag: "backdrop", item: "backdrop", look: { color: Qt.rgba(0, 0, 0, 0.6) } },
+                { tag: "card", item: "card", look: { color: "white", radius: 20 } },
+                { tag: "title", item: "title", look: { color: "black", "font.pixelSize": 19, "font.weight": Font.Bold,
+                                                       text: qsTrId("enable_push_notification_popup_title") } },
+                { tag: "description", item: "description",
+                  look: { color: "#555555", "font.pixelSize": 14, "font.weight": Font.Normal,
+                          horizontalAlignment: Text.AlignHCenter,
+                          text: qsTrId("enable_push_notification_popup_description") } },
+                { tag: "enable button", item: "enableButton",
+                  look: { "background.color": "#715AFF", "background.radius": 15, height: 36,
+                          text: qsTrId("enable_push_notification_popup_action") } },
+                { tag: "cancel button", item: "cancelButton", look: { color: "#715AFF", "font.pixelSize": 15,
+                                                                      text: qsTrId("cancel") } }
+            ];
+        }
+
+        function test_look(data) {
+            const item = findChild(prompt(), data.item);
+            verify(item, data.item);
+            const wrong = Look.mismatches(item, data.look);
+            verify(wrong.length === 0, wrong.join("; "));
+        }
+
+        // The card keeps the default padding around its rows; the enable button 8 more
+        // on each side; the rows are 20 apart.
+        function test_geometry() {
+            const card = prompt().card;
+            const enable = findChild(prompt(), "enableButton");
+            const left = enable.mapToItem(card, 0, 0).x;
+            compare(left, 16 + 8);
+            compare(card.width - (left + enable.width), 16 + 8);
+            const title = findChild(prompt(), "title");
+            compare(title.mapToItem(card, 0, 0).y, 16);
+            const description = findChild(prompt(), "description");
+            compare(description.mapToItem(card, 0, 0).y - (title.mapToItem(card, 0, 0).y + title.height), 12);
+            compare(enable.mapToItem(card, 0, 0).y - description.mapToItem(card, 0, description.height).y, 20);
+            const cancel = findChild(prompt(), "cancelButton");
+            compare(cancel.mapToItem(card, 0, 0).y - enable.mapToItem(card, 0, enable.height).y, 20);
+            compare(card.height - cancel.mapToItem(card, 0, cancel.height).y, 16);
         }
 
         function test_cardIsAtMost320Wide_data() {

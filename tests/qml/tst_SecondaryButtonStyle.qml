@@ -56,6 +56,10 @@ Item {
             compare(column.button.height, 36);
             compare(column.button.background.radius, 15);
             compare(column.button.background.color, Color.paletteAccent);
+            // The label keeps the default padding from the bar's ends.
+            compare(column.button.leftPadding, 16);
+            compare(column.button.rightPadding, 16);
+            compare(column.button.contentItem.width, 320 - 2 * 16);
         }
 
         // Qt sets a weight on any text on every platform, so the label is drawn in the

@@ -128,11 +128,17 @@ QUrl DevService::serviceBaseUrl() const
 
 AppConfig DevService::config() const
 {
+    return configFor(m_port, m_pin);
+}
+
+AppConfig DevService::configFor(quint16 port, const QString& pin)
+{
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(port);
     AppConfig config = TestConfig::make();
-    config.serviceBaseUrl = serviceBaseUrl();
-    config.pinnedKeyHash = m_pin;
-    config.remoteConfigUrl = QUrl(baseUrl().toString() + QStringLiteral("/remote-config"));
-    config.storeLookupUrl = QUrl(baseUrl().toString() + QStringLiteral("/lookup"));
+    config.serviceBaseUrl = QUrl(base + QStringLiteral("/api/lumivex/v1"));
+    config.pinnedKeyHash = pin;
+    config.remoteConfigUrl = QUrl(base + QStringLiteral("/remote-config"));
+    config.storeLookupUrl = QUrl(base + QStringLiteral("/lookup"));
     return config;
 }
 

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] QUrl serviceBaseUrl() const;                      // baseUrl() + /api/lumivex/v1
     // TestConfig::make() pointed at this service: address, pin, remote config and lookup.
     [[nodiscard]] AppConfig config() const;
+    // The same for a service at `port` with `pin` (a program the test started, say).
+    static AppConfig configFor(quint16 port, const QString& pin);
 
     // Replaces the switches (read by the service at every request); {} clears them.
     void setSwitches(const QJsonObject& switches) const;

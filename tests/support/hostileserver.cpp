@@ -18,6 +18,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -40,6 +41,17 @@ X509* makeCertificate(EVP_PKEY* key)
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
                                -1, -1, 0);
     X509_set_issuer_name(x509, name);
+    // The name ordinary certificate checks look for, for tests that trust it as an authority.
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, x509, x509, nullptr, nullptr, 0);
+    X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+    if (!names) {
+        X509_free(x509);
+        return nullptr;
+    }
+    X509_add_ext(x509, names, -1);
+    X509_EXTENSION_free(names);
     if (X509_sign(x509, key, EVP_sha256()) <= 0) {
         X509_free(x509);
         return nullptr;
@@ -207,6 +219,14 @@ qint64 HostileServer::bytesReceived() const
     for (const Connection& connection : connections())
         total += connection.bytesReceived;
     return total;
+}
+
+bool HostileServer::refusedEveryHandshake() const
+{
+    const QList<Connection> all = connections();
+    return std::none_of(all.cbegin(), all.cend(), [](const Connection& connection) {
+        return connection.handshakeDone || connection.bytesReceived > 0 || connection.requests > 0;
+    });
 }
 
 QByteArray HostileServer::response(int status, const QList<QByteArray>& headers, const QByteArray& body)

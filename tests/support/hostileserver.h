@@ -63,11 +63,19 @@ public:
     [[nodiscard]] QList<Request> requests() const;
     [[nodiscard]] QList<Connection> connections() const;
     [[nodiscard]] qint64 bytesReceived() const; // over all connections
+    // True when no connection got past its handshake, so not one request byte arrived.
+    [[nodiscard]] bool refusedEveryHandshake() const;
 
     // An answer with the given status, extra header lines (without line ends) and body;
     // Content-Length is added unless a header line names it.
     static QByteArray response(int status, const QList<QByteArray>& headers = {},
                                const QByteArray& body = {});
+    // The action that writes `bytes`; one that answers `status` with a Location header.
+    static Action answer(const QByteArray& bytes) { return {Action::Kind::Answer, bytes}; }
+    static Action redirect(int status, const QString& location)
+    {
+        return answer(response(status, {"Location: " + location.toUtf8()}));
+    }
 
 private:
     struct Private;

@@ -6,7 +6,7 @@
 #include <QQmlEngine>
 #include <QTest>
 
-ScreenView::ScreenView(const QString& type, const QVariantMap& properties, QSize size)
+ScreenView::ScreenView(const QString& type, const QVariantMap& properties, QSize size, Shown shown)
     : m_view(std::make_unique<QQuickView>())
 {
     m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -19,6 +19,12 @@ ScreenView::ScreenView(const QString& type, const QVariantMap& properties, QSize
         return;
     QObject* screen = m_component->createWithInitialProperties(properties);
     m_view->setContent(QUrl(), m_component, screen);
+    if (shown == Shown::Now)
+        show();
+}
+
+void ScreenView::show()
+{
     m_view->show();
     if (isReady() && !QTest::qWaitForWindowExposed(m_view.get()))
         qWarning("The screen's window was not exposed");

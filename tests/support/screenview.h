@@ -11,10 +11,16 @@
 
 class ScreenView {
 public:
+    enum class Shown { Now, Later };
+
     // `type` is the screen's QML type ("OnboardingView"), as `import Lumivex` names it;
     // `properties` are set at creation (a screen's state goes in as "view"). The window
-    // has `size` in points.
-    ScreenView(const QString& type, const QVariantMap& properties, QSize size = {390, 844});
+    // has `size` in points. It is shown at once, or with `Shown::Later` by show().
+    ScreenView(const QString& type, const QVariantMap& properties, QSize size = {390, 844},
+               Shown shown = Shown::Now);
+
+    // Shows the window and waits until it is exposed.
+    void show();
 
     [[nodiscard]] bool isReady() const;
     [[nodiscard]] QString errors() const;

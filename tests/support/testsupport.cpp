@@ -356,4 +356,29 @@ QByteArray pngHeader(quint32 width, quint32 height)
            pngChunk("IEND", {});
 }
 
+QList<QByteArray> jpegQuantizationTables(const QByteArray& jpeg)
+{
+    QList<QByteArray> tables;
+    if (!jpeg.startsWith("\xFF\xD8"))
+        return tables;
+    auto byteAt = [&jpeg](qsizetype i) { return i < jpeg.size() ? uchar(jpeg.at(i)) : 0u; };
+    qsizetype at = 2;
+    // Segments up to the start of the scan: a marker, then a two-byte length that counts itself.
+    while (at + 4 <= jpeg.size() && byteAt(at) == 0xFF && byteAt(at + 1) != 0xDA) {
+        const uchar marker = byteAt(at + 1);
+        const qsizetype length = qsizetype(byteAt(at + 2)) << 8 | byteAt(at + 3);
+        if (length < 2 || at + 2 + length > jpeg.size())
+            return {};
+        if (marker == 0xDB) {
+            for (qsizetype table = at + 4; table < at + 2 + length;) {
+                const qsizetype size = 1 + ((byteAt(table) >> 4) ? 128 : 64);
+                tables.append(jpeg.mid(table, size));
+                table += size;
+            }
+        }
+        at += 2 + length;
+    }
+    return tables;
+}
+
 } // namespace PictureFiles

@@ -175,6 +175,10 @@ QByteArray bigEndian(quint32 value, int bytes);
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
 // A well-formed PNG header announcing `width` × `height` pixels of RGBA, with no pixel data.
 QByteArray pngHeader(quint32 width, quint32 height);
+// The quantisation tables of a JPEG, in the order its DQT segments give them, each as its
+// precision-and-slot byte followed by its entries: what the encoder's quality chose.
+// Empty when the bytes are no JPEG.
+QList<QByteArray> jpegQuantizationTables(const QByteArray& jpeg);
 } // namespace PictureFiles
 
 // JSON written with single quotes for readable test tables: every ' becomes ".

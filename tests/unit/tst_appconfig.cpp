@@ -69,43 +69,95 @@ private slots:
         QCOMPARE(config->storeLookupUrl, QUrl("https://127.0.0.1:8443/lookup"));
     }
 
-    void faultsNameTheFileAndTheKey_data()
+    void faultsNameTheFileTheKeyAndTheLine_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("key");
-        QTest::newRow("missing key") << replaceLine("signing_key", "") << "signing_key";
-        QTest::newRow("empty value") << replaceLine("support_email", "support_email =") << "support_email";
+        QTest::addColumn<int>("line"); // 0: not in the file
+        QTest::newRow("missing key") << replaceLine("signing_key", "") << "signing_key" << 0;
+        QTest::newRow("empty value") << replaceLine("support_email", "support_email =") << "support_email"
+                                     << 12;
         QTest::newRow("plain http service")
             << replaceLine("service_base_url", "service_base_url = http://example.com/api/lumivex/v1")
-            << "service_base_url";
+            << "service_base_url" << 2;
         QTest::newRow("short pin") << replaceLine("pinned_key_hash", "pinned_key_hash = abc=")
-                                   << "pinned_key_hash";
+                                   << "pinned_key_hash" << 3;
         QTest::newRow("uppercase signing key")
             << replaceLine("signing_key",
                            "signing_key = 3F9A1C7E5B2D4086A1E7C3B5D9F20486E1A3C5B7D9F1E2A4C6B8D0F2E4A6C8B0")
-            << "signing_key";
+            << "signing_key" << 4;
         QTest::newRow("listing with letters")
-            << replaceLine("app_store_id", "app_store_id = id12") << "app_store_id";
+            << replaceLine("app_store_id", "app_store_id = id12") << "app_store_id" << 6;
         QTest::newRow("host with a path")
-            << replaceLine("documents_host", "documents_host = docs.example.com/x") << "documents_host";
+            << replaceLine("documents_host", "documents_host = docs.example.com/x") << "documents_host" << 11;
         QTest::newRow("unknown key") << validText() + "colour = blue\n"
-                                     << "colour";
+                                     << "colour" << 15;
         QTest::newRow("twice") << validText() + "app_store_id = 2\n"
-                               << "app_store_id";
+                               << "app_store_id" << 15;
         QTest::newRow("no equals sign") << validText() + "just words\n"
-                                        << "";
+                                        << "" << 15;
+
+        // Every request's address is the service address with a path appended: the address
+        // is the host, the port and the service's path, nothing more.
+        const std::pair<const char*, const char*> serviceAddresses[] = {
+            {"another path", "https://example.com/api/lumivex/v2"},
+            {"no path", "https://example.com"},
+            {"the root", "https://example.com/"},
+            {"a request's path", "https://example.com/api/lumivex/v1/generate"},
+            {"two trailing slashes", "https://example.com/api/lumivex/v1//"},
+            {"an escaped slash", "https://example.com/api/lumivex%2Fv1"},
+            {"a query", "https://example.com/api/lumivex/v1?key=1"},
+            {"an empty query", "https://example.com/api/lumivex/v1?"},
+            {"a fragment", "https://example.com/api/lumivex/v1#top"},
+            {"an empty fragment", "https://example.com/api/lumivex/v1#"},
+            {"a user and password", "https://me:secret@example.com/api/lumivex/v1"},
+        };
+        for (const auto& [what, value] : serviceAddresses)
+            QTest::addRow("service: %s", what)
+                << replaceLine("service_base_url", QByteArray("service_base_url = ") + value)
+                << "service_base_url" << 2;
     }
-    void faultsNameTheFileAndTheKey()
+    void faultsNameTheFileTheKeyAndTheLine()
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, key);
+        QFETCH(int, line);
         AppConfig::Error error;
         QVERIFY(!AppConfig::parse(text, "/etc/lumivex.conf", &error).has_value());
         QCOMPARE(error.key, key);
         QCOMPARE(error.file, QStringLiteral("/etc/lumivex.conf"));
-        QVERIFY(error.message.contains("/etc/lumivex.conf"));
+        QCOMPARE(error.line, line);
+        QVERIFY2(error.message.startsWith("Configuration file /etc/lumivex.conf: "),
+                 qPrintable(error.message));
         if (!key.isEmpty())
-            QVERIFY(error.message.contains(key));
+            QVERIFY2(error.message.contains("\"" + key + "\""), qPrintable(error.message));
+        if (line > 0)
+            QVERIFY2(error.message.contains(QStringLiteral("line %1 ").arg(line)), qPrintable(error.message));
+    }
+
+    // The service address as the requests are made from it: one trailing slash is dropped,
+    // so that no request path starts with two; host and port are kept.
+    void theServiceAddressIsTheHostAndTheServicePath_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QUrl>("expected");
+        QTest::newRow("as it should be")
+            << QByteArray("https://example.com/api/lumivex/v1") << QUrl("https://example.com/api/lumivex/v1");
+        QTest::newRow("a trailing slash") << QByteArray("https://example.com:8443/api/lumivex/v1/")
+                                          << QUrl("https://example.com:8443/api/lumivex/v1");
+        QTest::newRow("scheme and host in capitals")
+            << QByteArray("HTTPS://Example.COM/api/lumivex/v1") << QUrl("https://example.com/api/lumivex/v1");
+    }
+    void theServiceAddressIsTheHostAndTheServicePath()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QUrl, expected);
+        AppConfig::Error error;
+        const auto config = AppConfig::parse(replaceLine("service_base_url", "service_base_url = " + value),
+                                             "a.conf", &error);
+        QVERIFY2(config.has_value(), qPrintable(error.message));
+        QCOMPARE(config->serviceBaseUrl, expected);
+        QCOMPARE(config->serviceBaseUrl.toString(QUrl::FullyEncoded), expected.toString(QUrl::FullyEncoded));
     }
 
     void aMissingFileIsAClearError()

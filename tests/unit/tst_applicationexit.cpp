@@ -1,3 +1,4 @@
+#include "core/httpsession.h"
 #include "core/tlspin.h"
 #include "platform/remoteconfigclient.h"
 #include "support/testhttpsserver.h"
@@ -8,9 +9,10 @@
 
 #include <cstdio>
 
-// The app's last moments: the remote configuration's network manager keeps its HTTPS
-// connections cached on a thread of its own. Each case is a process of its own, since what
-// goes wrong happens after the application object.
+// The app's last moments: the remote configuration's client lives in a static and its HTTP
+// session on a worker thread of its own, which must end while the application object still
+// exists. Each case is a process of its own, since what goes wrong happens after the
+// application object.
 
 namespace {
 
@@ -25,10 +27,13 @@ int exitAfterHttpsRequest(int argc, char** argv)
     if (!server.start())
         return 3;
     // Like the app's, the transport outlives the application object.
-    static HttpsRemoteConfigTransport transport(server.url(), TlsPin::publicKeyHash(server.certificate()));
+    static HttpsRemoteConfigTransport transport(server.url(),
+                                                TlsPin::publicKeyHash(server.certificate().toDer()));
     transport.get(
         [&app](const RemoteConfigTransport::Response& response) { app.exit(response.error ? 4 : 0); });
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    // Its session's worker has ended with the event loop, while the application object exists.
+    return HttpSession::runningWorkers() == 0 ? status : 5;
 }
 
 } // namespace

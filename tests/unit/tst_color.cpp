@@ -2,17 +2,19 @@
 
 #include <QtTest>
 
+#include <array>
 #include <thread>
 #include <vector>
 
 class TestColor : public QObject {
     Q_OBJECT
 private slots:
+    // First: no named colour has been read yet in this process.
+    void namedColoursAreComputedOnce();
     void hex_data();
     void hex();
     void namedColours_data();
     void namedColours();
-    void namedColoursAreComputedOnce();
 };
 
 void TestColor::hex_data()
@@ -89,7 +91,8 @@ void TestColor::namedColours()
 
 void TestColor::namedColoursAreComputedOnce()
 {
-    // Concurrent first reads all see one value.
+    const int before = Color::hexReadCount();
+    // Concurrent first reads parse the text once and all see one value.
     std::vector<QRgb> seen(8);
     std::vector<std::thread> readers;
     for (std::size_t i = 0; i < seen.size(); ++i)
@@ -98,6 +101,18 @@ void TestColor::namedColoursAreComputedOnce()
         reader.join();
     for (const QRgb value : seen)
         QCOMPARE(value, QColor(217, 123, 255).rgba());
+    QCOMPARE(Color::hexReadCount() - before, 1);
+
+    // Every later read is the kept value: ten colours, ten parses, however often read.
+    const std::array named{&Color::paletteCharcoal, &Color::palettePeach,   &Color::paletteLavender,
+                           &Color::paletteAccent,   &Color::paletteApricot, &Color::palettePink,
+                           &Color::paletteGray,     &Color::paletteBrown,   &Color::paletteLightOrange,
+                           &Color::paletteOrchid};
+    for (int round = 0; round < 3; ++round) {
+        for (const auto colour : named)
+            QVERIFY(colour().isValid());
+    }
+    QCOMPARE(Color::hexReadCount() - before, int(named.size()));
 }
 
 QTEST_APPLESS_MAIN(TestColor)

@@ -122,7 +122,11 @@ private slots:
         QCOMPARE(m_analytics->names(), (QStringList{QStringLiteral("app_rating_submit"), ratingEvent}));
         QVERIFY(card->submitTappedBefore());
         QVERIFY(m_defaults->defaults().boolean(QStringLiteral("submitTappedBefore")));
+        // The request is posted to the main queue: wait for it, then long enough for one
+        // that should not come.
         QTRY_COMPARE(m_storeReview->requestCount, reviewRequests);
+        QTest::qWait(100);
+        QCOMPARE(m_storeReview->requestCount, reviewRequests);
         QCOMPARE(m_opener->opened.size(), openedLinks);
         if (openedLinks)
             QCOMPARE(m_opener->opened.first(),
@@ -144,6 +148,10 @@ private slots:
                  (QStringList{QStringLiteral("app_rating_submit"), QStringLiteral("app_rating_1"),
                               QStringLiteral("app_rating_submit"), QStringLiteral("app_rating_5")}));
         QCOMPARE(closed.count(), 1);
+        // Only the second submit hands over to the store review.
+        QTRY_COMPARE(m_storeReview->requestCount, 1);
+        QTest::qWait(100);
+        QCOMPARE(m_storeReview->requestCount, 1);
     }
 
     void linkThatIsNoUrlFallsBackToTheReviewRequest()

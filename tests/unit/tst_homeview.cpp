@@ -2,6 +2,7 @@
 #include "support/fakeitemprovider.h"
 #include "support/testsupport.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,6 +83,23 @@ private slots:
         QVERIFY(!home->isEditViewPresented());
         QVERIFY(!home->editView());
         QVERIFY(home->selectedImage());
+    }
+
+    // With the delay the app uses: the editing screen covers the home screen 0.6 seconds
+    // after the photo was accepted.
+    void theEditorOpensSixTenthsOfASecondAfterThePick()
+    {
+        HomeViewServices services;
+        services.records = ScreenRecords::live();
+        services.editServices.records = ScreenRecords::live();
+        HomeView home(services);
+        home.togglePicker();
+        QElapsedTimer clock;
+        clock.start();
+        home.pickerCoordinator()->acceptPickedImage(Image(pictureOf(400, 400)), true);
+        QTRY_VERIFY_WITH_TIMEOUT(home.isEditViewPresented(), 5000);
+        QVERIFY2(clock.elapsed() >= 595, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(home.editView());
     }
 
     void theEditorShowsTheNewestPhoto()
@@ -197,6 +215,10 @@ private slots:
     void everyDataSafetyTapIsLogged()
     {
         HomeView home;
+        // The sheet's flag changes first, then the tap is logged.
+        QList<qsizetype> eventsWhenToggled;
+        connect(&home, &HomeView::showBottomSheetChanged, this,
+                [&] { eventsWhenToggled.append(m_analytics->events().size()); });
         home.toggleDataSafetySheet();
         QVERIFY(home.showBottomSheet());
         home.toggleDataSafetySheet();
@@ -204,6 +226,7 @@ private slots:
         home.toggleDataSafetySheet();
         QCOMPARE(m_analytics->events(),
                  QList<RecordingAnalytics::Event>(3, RecordingAnalytics::Event{"data_safety_click", {}}));
+        QCOMPARE(eventsWhenToggled, (QList<qsizetype>{0, 1, 2}));
 
         // The dimming layer's tap closes the sheet and logs nothing.
         home.dismissBottomSheet();

@@ -1,8 +1,11 @@
+#include "core/jpegencoder.h"
 #include "core/mainqueue.h"
 #include "creation/imageeditview.h"
+#include "support/fakestorereview.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -175,6 +178,18 @@ private:
         QTRY_COMPARE(m_service.statusRequests.size(), 1);
     }
 
+    // Shows a 24 × 12 result and taps save; the library holds its answer to the access
+    // request until release().
+    void showResultAndHoldItsSave(ImageEditView& view)
+    {
+        startPolling(view);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(24, 12, Qt::green))));
+        QTRY_VERIFY(view.generatedImage().has_value());
+        m_library->holdAnswer = true;
+        view.saveGeneratedImage();
+        QVERIFY(m_library->heldHandler);
+    }
+
 private slots:
     void init()
     {
@@ -210,6 +225,7 @@ private slots:
         QVERIFY(view->showFeedbackView());
         QVERIFY(view->showOriginalImage());
         QCOMPARE(view->alertTitle(), QString());
+        QCOMPARE(view->alertMessage(), QString());
     }
 
     void theOutageSwitchOnlyShowsTheNotice()
@@ -280,6 +296,63 @@ private slots:
         QCOMPARE(m_analytics->names().last(), QStringLiteral("polling_completed"));
         QTest::qWait(100);
         QCOMPARE(m_service.statusRequests.size(), 4); // the chain has ended
+    }
+
+    // What goes up: the photo redrawn 1280 points high at scale 1 when it is at least that
+    // high, else the photo as it is; always JPEG at quality 0.92, whatever the file was.
+    void theUploadIsThePhotoAtUploadSizeAndQuality_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<bool>("isJpeg");
+        QTest::addColumn<QSize>("uploaded");
+        QTest::newRow("JPEG higher than 1280") << QSize(1200, 2560) << 1.0 << true << QSize(600, 1280);
+        QTest::newRow("PNG higher than 1280") << QSize(1200, 2560) << 1.0 << false << QSize(600, 1280);
+        QTest::newRow("lower than 1280 goes as it is") << QSize(500, 1000) << 1.0 << true << QSize(500, 1000);
+        QTest::newRow("2000 pixels at scale 2 are 1000 points: as it is")
+            << QSize(1000, 2000) << 2.0 << false << QSize(1000, 2000);
+        QTest::newRow("3000 pixels at scale 2 are drawn 1280 pixels high")
+            << QSize(1500, 3000) << 2.0 << true << QSize(640, 1280);
+    }
+    void theUploadIsThePhotoAtUploadSizeAndQuality()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(qreal, scale);
+        QFETCH(bool, isJpeg);
+        QFETCH(QSize, uploaded);
+        QImage photo = filled(pixels.width(), pixels.height(), Qt::darkCyan);
+        photo.setDevicePixelRatio(scale);
+        auto view = makeView(photo, isJpeg);
+        view->setSelectedFilter(kAnime);
+        QTRY_COMPARE(m_service.uploads.size(), 1);
+        const FakeService::Upload& upload = m_service.uploads.first();
+        QVERIFY(upload.isJpeg);
+        QCOMPARE(QImage::fromData(upload.data, "JPEG").size(), uploaded);
+        // The encoder's quality shows in the quantisation tables it writes.
+        const auto atUploadQuality = JpegEncoder::encode(filled(8, 8, Qt::gray), 0.92);
+        QVERIFY(atUploadQuality);
+        QCOMPARE(PictureFiles::jpegQuantizationTables(upload.data),
+                 PictureFiles::jpegQuantizationTables(*atUploadQuality));
+    }
+
+    // The first status request goes out as soon as the upload is answered; after an answer
+    // that is not final, the next one goes out 5 seconds later.
+    void theJobIsPolledAtOnceThenFiveSecondsAfterEachAnswer()
+    {
+        ImageEditServices s = services();
+        s.repollDelaySeconds = ImageEditServices().repollDelaySeconds;
+        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
+        view.setSelectedFilter(kAnime);
+        QTRY_COMPARE(m_service.uploads.size(), 1);
+        m_service.answerUpload(job(QStringLiteral("queued")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.statusRequests.size(), 1, 3000); // well before 5 s
+
+        QElapsedTimer clock;
+        clock.start();
+        m_service.answerStatus(job(QStringLiteral("processing")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.statusRequests.size(), 2, 10000);
+        QVERIFY2(clock.elapsed() >= 4990, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(view.isLoading() && view.isPolling());
     }
 
     // Closing the screen does not stop a chain under way: every answer still goes through
@@ -362,12 +435,7 @@ private slots:
     void aSaveAnsweredAfterTheCloseStillSaves()
     {
         auto view = makeView();
-        startPolling(*view);
-        m_service.answerStatus(job("completed", base64Jpeg(filled(24, 12, Qt::green))));
-        QTRY_VERIFY(view->generatedImage().has_value());
-        m_library->holdAnswer = true;
-        view->saveGeneratedImage();
-        QVERIFY(m_library->heldHandler);
+        showResultAndHoldItsSave(*view);
         view.reset();
 
         m_library->release();
@@ -608,6 +676,30 @@ private slots:
         QCOMPARE(QString(view->alertTitle()), QStringLiteral("error")); // dismissal keeps the texts
     }
 
+    // A later job's picture brings the feedback row back and shows the result, whatever
+    // the row and the switch were set to.
+    void aNewResultBringsTheFeedbackRowBack()
+    {
+        auto view = makeView();
+        startPolling(*view);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(16, 16, Qt::blue))));
+        QTRY_VERIFY(view->generatedImage().has_value());
+        view->likeResult();
+        view->toggleOriginalImage();
+        QVERIFY(!view->showFeedbackView() && view->showOriginalImage());
+
+        view->setSelectedFilter(kCyberpunk);
+        QTRY_COMPARE(m_service.uploads.size(), 2);
+        QVERIFY(view->showOriginalImage()); // a new run clears nothing
+        m_service.answerUpload(job(QStringLiteral("queued")));
+        QTRY_COMPARE(m_service.statusCompletions.size(), 1);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(20, 10, Qt::red))));
+        QTRY_COMPARE(view->generatedImage()->pixelSize(), QSize(20, 10));
+        QVERIFY(view->showFeedbackView());
+        QVERIFY(!view->showOriginalImage());
+        QVERIFY(view->showsFeedbackRow());
+    }
+
     // Which picture the picture area shows, and whether the save button and the feedback
     // row are there, along the steps that change them.
     void whatTheLayoutShows()
@@ -762,6 +854,30 @@ private slots:
         QVERIFY(m_analytics->events().isEmpty());
     }
 
+    // The save keeps the picture shown at the tap, even when a later job replaces it before
+    // the library answers; two taps save two assets.
+    void aSaveKeepsThePictureOfItsTap()
+    {
+        auto view = makeView();
+        showResultAndHoldItsSave(*view);
+
+        view->setSelectedFilter(kCyberpunk);
+        QTRY_COMPARE(m_service.uploads.size(), 2);
+        m_service.answerUpload(job(QStringLiteral("queued")));
+        QTRY_COMPARE(m_service.statusCompletions.size(), 1);
+        m_service.answerStatus(job("completed", base64Jpeg(filled(10, 30, Qt::red))));
+        QTRY_COMPARE(view->generatedImage()->pixelSize(), QSize(10, 30));
+
+        m_library->release();
+        QTRY_COMPARE(m_library->savedCount(), 1);
+        m_library->holdAnswer = false;
+        view->saveGeneratedImage();
+        QTRY_COMPARE(m_library->savedCount(), 2);
+        std::lock_guard lock(m_library->mutex);
+        QCOMPARE(m_library->saved.at(0).size(), QSize(24, 12));
+        QCOMPARE(m_library->saved.at(1).size(), QSize(10, 30));
+    }
+
     void aFailureWithoutAnErrorIsSilent()
     {
         m_library->succeed = false;
@@ -783,6 +899,8 @@ private slots:
         QTest::newRow("5") << qint64(5) << QList<qint64>{5, 5, 10, 15, 25, 35, 5};
         QTest::newRow("10") << qint64(10) << QList<qint64>{10, 10, 20, 30, 50, 10};
         QTest::newRow("20") << qint64(20) << QList<qint64>{20, 20, 40, 20};
+        QTest::newRow("18 reaches 54 without starting again")
+            << qint64(18) << QList<qint64>{18, 18, 36, 54, 18};
         QTest::newRow("30") << qint64(30) << QList<qint64>{30, 30, 30};
         QTest::newRow("60") << qint64(60) << QList<qint64>{60};
     }
@@ -808,32 +926,76 @@ private slots:
         QVERIFY(reset);
     }
 
+    // With the flag on and no submit, the card comes up at the opening that brings the open
+    // count to the threshold of the remote frequency and the not-now count, not one before.
+    void theCardComesUpWhenTheOpenCountReachesTheThreshold_data()
+    {
+        QTest::addColumn<qint64>("frequency");
+        QTest::addColumn<qint64>("notNow");
+        QTest::addColumn<qint64>("threshold");
+        QTest::addColumn<qint64>("notNowAfter");
+        QTest::newRow("default 20") << qint64(20) << qint64(0) << qint64(20) << qint64(0);
+        QTest::newRow("20, one not now") << qint64(20) << qint64(1) << qint64(20) << qint64(1);
+        QTest::newRow("20, two not now") << qint64(20) << qint64(2) << qint64(40) << qint64(2);
+        QTest::newRow("20, three not now start again") << qint64(20) << qint64(3) << qint64(20) << qint64(0);
+        QTest::newRow("remote 5") << qint64(5) << qint64(0) << qint64(5) << qint64(0);
+        QTest::newRow("remote 5, three not now") << qint64(5) << qint64(3) << qint64(15) << qint64(3);
+        QTest::newRow("remote 0: the first opening") << qint64(0) << qint64(0) << qint64(1) << qint64(0);
+    }
     void theCardComesUpWhenTheOpenCountReachesTheThreshold()
     {
+        QFETCH(qint64, frequency);
+        QFETCH(qint64, notNow);
+        QFETCH(qint64, threshold);
+        QFETCH(qint64, notNowAfter);
         m_flags.insert("should_show_app_rating_popup", true);
+        m_frequency = frequency;
         UserDefaults& defaults = m_defaults->defaults();
-        defaults.setInteger(19, "appOpenCount");
+        defaults.setInteger(notNow, "notNowTapCount");
+        defaults.setInteger(threshold - 1, "appOpenCount");
         auto view = makeView();
-        view->scheduleRatingPrompt();
+        view->scheduleRatingPrompt(); // one opening short
         QVERIFY(!view->showingRatingView());
+        QCOMPARE(defaults.integer("appOpenCount"), threshold - 1);
+        QVERIFY(m_analytics->events().isEmpty());
 
-        view->recordAppOpen(); // the 20th opening
+        view->recordAppOpen();
         QVERIFY(view->showingRatingView());
-        QCOMPARE(defaults.integer("appOpenCount"), 0);
-        QCOMPARE(m_analytics->names(), QStringList{"app_rating_dialog_shown"});
-
-        // The card's "not now" closes it; two taps raise the threshold to 40.
         QVERIFY(view->ratingView());
-        view->ratingView()->notNowTapped();
-        QVERIFY(!view->showingRatingView());
-        QVERIFY(!view->ratingView());
-        defaults.setInteger(2, "notNowTapCount");
-        defaults.setInteger(39, "appOpenCount");
-        view->scheduleRatingPrompt();
-        QVERIFY(!view->showingRatingView());
-        defaults.setInteger(40, "appOpenCount");
-        view->scheduleRatingPrompt();
-        QVERIFY(view->showingRatingView());
+        QCOMPARE(defaults.integer("appOpenCount"), 0);
+        QCOMPARE(defaults.integer("notNowTapCount"), notNowAfter);
+        const QList<RecordingAnalytics::Event> shown{{QStringLiteral("app_rating_dialog_shown"), {}}};
+        QCOMPARE(m_analytics->events(), shown);
+        QCOMPARE(m_reviewRequests, 0);
+    }
+
+    // Once the card was submitted, the schedule asks the store-review pacing instead: the
+    // system's request comes 2 seconds later, and only when the pacing allows one.
+    void afterASubmitTheScheduleAsksForTheStoreReview()
+    {
+        TestConfig::install();
+        auto storeReview = std::make_shared<FakeStoreReview>();
+        StoreReview::setSharedForTesting(storeReview);
+        ImageEditServices s = services();
+        s.requestStoreReviewIfDue = ImageEditServices::live().requestStoreReviewIfDue;
+        ImageEditView view(Image(filled(600, 800, Qt::darkCyan)), true, s);
+        UserDefaults& defaults = m_defaults->defaults();
+        defaults.setBool(true, "submitTappedBefore");
+
+        // Asked for this version already: not due.
+        defaults.setString(StoreReviewManager().currentAppVersion(), "lastVersionPromptedForReviewKey");
+        view.scheduleRatingPrompt();
+        defaults.removeObject("lastVersionPromptedForReviewKey");
+        QElapsedTimer clock;
+        clock.start();
+        view.scheduleRatingPrompt();
+        QTRY_COMPARE_WITH_TIMEOUT(storeReview->requestCount, 1, 5000);
+        QVERIFY2(clock.elapsed() >= 1990, qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(300); // a request from the first evaluation would have come by now
+        QCOMPARE(storeReview->requestCount, 1);
+        QVERIFY(!view.showingRatingView());
+        QVERIFY(m_analytics->events().isEmpty());
+        StoreReview::setSharedForTesting(nullptr);
     }
 
     void theScheduleWithoutTheCard()
@@ -872,8 +1034,10 @@ private slots:
         QTest::addColumn<bool>("prompt");
         QTest::addColumn<qint64>("after");
         QTest::newRow("first denial") << qint64(0) << true << qint64(1);
+        QTest::newRow("second") << qint64(1) << false << qint64(2);
         QTest::newRow("third") << qint64(3) << false << qint64(4);
-        QTest::newRow("seventh stored") << qint64(7) << true << qint64(1);
+        QTest::newRow("seventh") << qint64(6) << false << qint64(7);
+        QTest::newRow("eighth: seven stored") << qint64(7) << true << qint64(1);
         QTest::newRow("beyond") << qint64(12) << true << qint64(1);
     }
     void deniedNotificationsPromptEverySeventhStart()
@@ -884,10 +1048,19 @@ private slots:
         m_defaults->defaults().setInteger(stored, "notificationDeniedAlertShowCount");
         m_notificationStatus = NotificationAuthorizationStatus::Denied;
         auto view = makeView();
+        // The prompt comes up on the main thread, before its counter is stored.
+        std::optional<std::pair<bool, qint64>> whenRaised;
+        connect(view.get(), &ImageEditView::shouldShowEnableNotificationPopupChanged, this, [&] {
+            whenRaised.emplace(MainQueue::isMainThread(),
+                               m_defaults->defaults().integer("notificationDeniedAlertShowCount"));
+        });
         view->setSelectedFilter(kAnime);
         QTRY_COMPARE(m_defaults->defaults().integer("notificationDeniedAlertShowCount"), after);
         QTest::qWait(30);
         QCOMPARE(view->shouldShowEnableNotificationPopup(), prompt);
+        QCOMPARE(whenRaised.has_value(), prompt);
+        if (prompt)
+            QCOMPARE(*whenRaised, std::make_pair(true, stored));
     }
 
     void otherNotificationStatusesOnlyPrint_data()

@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,8 +29,8 @@ QByteArray shell(const QString& command)
 
 // A self-signed certificate made by the openssl tool, not by our code. `compressed`:
 // the EC point is stored in compressed form.
-QSslCertificate makeCertificate(const QString& folder, const QStringList& keyArguments,
-                                bool compressed = false)
+TlsCertificate makeCertificate(const QString& folder, const QStringList& keyArguments,
+                               bool compressed = false)
 {
     const QString key = folder + QStringLiteral("/key.pem");
     const QString cert = folder + QStringLiteral("/cert.pem");
@@ -41,7 +40,10 @@ QSslCertificate makeCertificate(const QString& folder, const QStringList& keyArg
         command += QStringLiteral(" && openssl ec -in %1 -conv_form compressed -out %1").arg(key);
     command += QStringLiteral(" && openssl req -x509 -key %1 -days 2 -subj /CN=test -out %2 && cat %2")
                    .arg(key, cert);
-    return QSslCertificate(shell(command));
+    const QList<TlsCertificate> made = TlsCertificate::fromPem(shell(command));
+    if (made.isEmpty())
+        qFatal("openssl made no certificate");
+    return made.first();
 }
 
 // The pin computed by the openssl tool alone: SHA-256 over PKCS #1 for RSA, over the
@@ -80,6 +82,7 @@ private slots:
     void pinOfKey_data();
     void pinOfKey();
     void pinComparisonIsExact();
+    void serviceEvaluatorAsksThePinWhateverTheHost();
     void jobStatusUrl_data();
     void jobStatusUrl();
     void identityHeaders_data();
@@ -138,8 +141,7 @@ void TestNetworkManagerParts::pinOfKey()
     QFETCH(QStringList, keyArguments);
     QFETCH(bool, compressed);
     QTemporaryDir dir;
-    const QSslCertificate certificate = makeCertificate(dir.path(), keyArguments, compressed);
-    QVERIFY(!certificate.isNull());
+    const TlsCertificate certificate = makeCertificate(dir.path(), keyArguments, compressed);
     const bool rsa = keyArguments.contains(QStringLiteral("RSA"));
     // The certificate really stores the point the way the row says: 33 or 65 bytes.
     if (!rsa)
@@ -148,24 +150,44 @@ void TestNetworkManagerParts::pinOfKey()
                            .arg(dir.path()))
                      .size(),
                  compressed ? 59 : 91);
-    const QString pin = TlsPin::publicKeyHash(certificate);
+    const QString pin = TlsPin::publicKeyHash(certificate.x509());
     QCOMPARE(pin.size(), 44);
     QCOMPARE(pin, referencePin(dir.path(), rsa));
-    QVERIFY(NetworkManager::matchesPinnedKey(certificate, pin));
+    QVERIFY(NetworkManager::matchesPinnedKey(ServerTrust(certificate.x509()), pin));
 }
 
 void TestNetworkManagerParts::pinComparisonIsExact()
 {
     QTemporaryDir dir;
-    const QSslCertificate certificate =
+    const TlsCertificate certificate =
         makeCertificate(dir.path(), {QStringLiteral("-algorithm"), QStringLiteral("RSA")});
-    const QString pin = TlsPin::publicKeyHash(certificate);
+    const ServerTrust trust(certificate.x509());
+    const QString pin = TlsPin::publicKeyHash(certificate.x509());
     QCOMPARE(pin.size(), 44);
-    QVERIFY(
-        !NetworkManager::matchesPinnedKey(certificate, pin.toLower() == pin ? pin.toUpper() : pin.toLower()));
-    QVERIFY(!NetworkManager::matchesPinnedKey(certificate, pin.chopped(1)));
-    QVERIFY(!NetworkManager::matchesPinnedKey(certificate, QString()));
-    QVERIFY(!NetworkManager::matchesPinnedKey(QSslCertificate(), QString()));
+    QVERIFY(!NetworkManager::matchesPinnedKey(trust, pin.toLower() == pin ? pin.toUpper() : pin.toLower()));
+    QVERIFY(!NetworkManager::matchesPinnedKey(trust, pin.chopped(1)));
+    QVERIFY(!NetworkManager::matchesPinnedKey(trust, QString()));
+    QVERIFY(!NetworkManager::matchesPinnedKey(ServerTrust(nullptr), QString()));
+}
+
+// The session's one evaluator decides by the pin of the configured service key alone.
+void TestNetworkManagerParts::serviceEvaluatorAsksThePinWhateverTheHost()
+{
+    QTemporaryDir dir;
+    QTemporaryDir otherDir;
+    const QStringList ec{QStringLiteral("-algorithm"), QStringLiteral("EC"), QStringLiteral("-pkeyopt"),
+                         QStringLiteral("ec_paramgen_curve:P-256")};
+    const TlsCertificate service = makeCertificate(dir.path(), ec);
+    const TlsCertificate other = makeCertificate(otherDir.path(), ec);
+    AppConfig config = TestConfig::make();
+    config.pinnedKeyHash = TlsPin::publicKeyHash(service.x509());
+    const NetworkManager manager(config);
+    const CustomPublicKeyTrustEvaluator& evaluator = manager.trustEvaluator();
+    for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("elsewhere.example")}) {
+        QVERIFY(evaluator.evaluate(ServerTrust(service.x509()), host));
+        QVERIFY(!evaluator.evaluate(ServerTrust(other.x509()), host));
+        QVERIFY(!evaluator.evaluate(ServerTrust(nullptr), host));
+    }
 }
 
 void TestNetworkManagerParts::jobStatusUrl_data()

@@ -68,6 +68,7 @@ private slots:
     void fetchWithFallback_data();
     void fetchWithFallback();
     void callsInFlightDoNotShareTheirFlag();
+    void everyFetchAsksTheServer();
     void lateSuccessAfterTheManagerIsGone();
     void appRatingShowFrequency_data();
     void appRatingShowFrequency();
@@ -153,6 +154,24 @@ void TestRemoteConfigManager::callsInFlightDoNotShareTheirFlag()
     QTest::qWait(static_cast<int>((kFallback + 0.4) * 1000));
     QCOMPARE(trace.entries(), (QStringList{"completion: false", kGotValue, "completion: true"}));
     QCOMPARE(m_analytics->names(), QStringList{"remote_config_timeout"});
+}
+
+// Fetched values are never reused: a fetch right after another asks the server again and
+// activates what it answers.
+void TestRemoteConfigManager::everyFetchAsksTheServer()
+{
+    ScriptedRemoteConfig remote;
+    remote.transport->succeedAfter(0, {{"show_maintenance_mode", "false"}});
+    remote.transport->succeedAfter(0, {{"show_maintenance_mode", "true"}});
+    RemoteConfigManager manager(*remote.client, kFallback);
+    Trace trace;
+    manager.fetchConfig(trace.completion());
+    QTRY_COMPARE(trace.entries().size(), 2);
+    manager.fetchConfig(trace.completion());
+    QTRY_COMPARE(trace.entries().size(), 4);
+    QCOMPARE(trace.entries(), (QStringList{kGotValue, "completion: true", kGotValue, "completion: true"}));
+    QCOMPARE(remote.transport->requestCount(), 2);
+    QVERIFY(manager.remoteConfig.value("show_maintenance_mode").boolValue());
 }
 
 // The completion still runs once; with no manager left there is nothing to activate.

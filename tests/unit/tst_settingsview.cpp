@@ -243,9 +243,10 @@ private slots:
         view->composeSupportMail();
         view.reset();
         QTRY_COMPARE(m_opener->opened.size(), 1);
-        QVERIFY(m_analytics->names().filter("_click").isEmpty()); // no event of its own
         QCOMPARE(m_keychain->memory()->mainThreadCalls.load(), 0);
         const QString link = m_opener->opened.first().toString(QUrl::FullyEncoded);
+        // No event of its own: the link opened is all there is.
+        QCOMPARE(m_analytics->names(), QStringList{"opened " + m_opener->opened.first().toString()});
         QVERIFY2(
             link.startsWith(
                 "mailto:support@example.com?subject=AI%20Lumivex%20-%20Support%20Request&body=%0A%0A%0A"),

@@ -1,6 +1,10 @@
+#include "platform/remoteconfigclient.h"
 #include "screens/splashview.h"
+#include "support/scriptedremoteconfig.h"
 #include "support/testsupport.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <limits>
@@ -18,19 +22,28 @@ private:
     QList<int> m_badges;
     int m_trackingStatus = 3;
     int m_trackingRequests = 0;
+    // The services' calls in order; a tracking request says how many launches were
+    // counted when it was made.
+    QStringList m_calls;
 
     SplashServices services()
     {
         SplashServices s;
         s.fetchConfig = [this](std::function<void(bool)> completion) {
+            m_calls << QStringLiteral("fetch");
             m_fetches.append(std::move(completion));
         };
         s.remoteFlag = [this](const QString& key) { return key == "show_maintenance_mode" && m_maintenance; };
         s.requestTrackingAuthorization = [this](std::function<void(int)> handler) {
             ++m_trackingRequests;
+            m_calls << QStringLiteral("tracking, %1 launches counted")
+                           .arg(m_defaults->defaults().integer("appOpenCount"));
             handler(m_trackingStatus);
         };
-        s.setBadgeNumber = [this](int n) { m_badges.append(n); };
+        s.setBadgeNumber = [this](int n) {
+            m_calls << QStringLiteral("badge %1").arg(n);
+            m_badges.append(n);
+        };
         s.isOnboardingComplete = [this] { return m_onboardingComplete; };
         s.records = ScreenRecords::live();
         return s;
@@ -52,6 +65,8 @@ private slots:
         m_onboardingComplete = false;
         m_badges.clear();
         m_trackingRequests = 0;
+        m_trackingStatus = 3;
+        m_calls.clear();
     }
     void cleanup()
     {
@@ -60,23 +75,88 @@ private slots:
         m_defaults.reset();
     }
 
-    void theLaunchStartsOnTheLogoAndCountsOnce()
+    // The appearance starts the fetch, asks for tracking, then counts the launch; the
+    // logo stays until the fetch ends.
+    void theAppearanceFetchesAsksThenCounts()
     {
         SplashView splash(services());
         QCOMPARE(splash.route(), QStringLiteral("logo"));
         splash.onLaunchAppear();
-        QCOMPARE(m_fetches.size(), 1);
-        QCOMPARE(m_trackingRequests, 1);
+        QCOMPARE(m_calls, (QStringList{"fetch", "tracking, 0 launches counted"}));
         QCOMPARE(m_defaults->defaults().integer("appOpenCount"), 1);
         QCOMPARE(m_console->lines(), QStringList{"ATTStatus: authorized"});
+        QCoreApplication::processEvents();
+        QCOMPARE(splash.route(), QStringLiteral("logo"));
+    }
 
-        // Activations and returns to the foreground don't count launches.
-        splash.onDidBecomeActive();
-        splash.onWillEnterForeground();
+    // Every activation clears the badge, then asks for tracking again and prints the
+    // answer; it neither fetches, nor routes, nor counts a launch.
+    void everyActivationClearsTheBadgeThenAsksForTracking()
+    {
+        m_onboardingComplete = true;
+        SplashView splash(services());
+        splash.onLaunchAppear();
+        finish(m_fetches, 0);
+        m_calls.clear();
+        m_console->clear();
+        QSignalSpy routes(&splash, &SplashView::routeChanged);
+
+        for (const int status : {0, 2, 3}) {
+            m_trackingStatus = status;
+            splash.onDidBecomeActive();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_calls,
+                 (QStringList{"badge 0", "tracking, 1 launches counted", "badge 0",
+                              "tracking, 1 launches counted", "badge 0", "tracking, 1 launches counted"}));
+        QCOMPARE(m_console->lines(),
+                 (QStringList{"ATTStatus: not determined", "ATTStatus: denied", "ATTStatus: authorized"}));
+        QCOMPARE(routes.size(), 0);
+        QCOMPARE(splash.route(), QStringLiteral("content"));
         QCOMPARE(m_defaults->defaults().integer("appOpenCount"), 1);
-        QCOMPARE(m_badges, QList<int>{0});
-        QCOMPARE(m_trackingRequests, 2);
-        QCOMPARE(splash.route(), QStringLiteral("logo")); // nothing routes before a fetch ends
+    }
+
+    // A return to the foreground starts one fetch and nothing else until it ends.
+    void aReturnFetchesOnly()
+    {
+        m_onboardingComplete = true;
+        SplashView splash(services());
+        splash.onLaunchAppear();
+        finish(m_fetches, 0);
+        m_calls.clear();
+        QSignalSpy routes(&splash, &SplashView::routeChanged);
+        splash.onWillEnterForeground();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_calls, QStringList{"fetch"});
+        QCOMPARE(routes.size(), 0);
+        QCOMPARE(m_defaults->defaults().integer("appOpenCount"), 1);
+    }
+
+    // With a server that never answers, the logo stays for the live fallback's eight
+    // seconds after the appearance; then the app starts.
+    void theLogoStaysUntilTheEightSecondFallback()
+    {
+        // Nothing scripted: the server keeps the app waiting. The shared manager made here
+        // keeps this client for the rest of the process.
+        const ScriptedRemoteConfig silent;
+        RemoteConfigClient::setSharedForTesting(silent.client);
+        SplashServices withLiveFetch = services();
+        const SplashServices live = SplashServices::live();
+        withLiveFetch.fetchConfig = live.fetchConfig;
+        withLiveFetch.remoteFlag = live.remoteFlag;
+        SplashView splash(withLiveFetch);
+        QSignalSpy routes(&splash, &SplashView::routeChanged);
+        QElapsedTimer sinceAppearance;
+        sinceAppearance.start();
+        splash.onLaunchAppear();
+        QTRY_COMPARE(silent.transport->requestCount(), 1);
+
+        QVERIFY(!routes.wait(7500));
+        QCOMPARE(splash.route(), QStringLiteral("logo"));
+        QVERIFY(routes.wait(10'000));
+        QVERIFY2(sinceAppearance.elapsed() >= 7990, qPrintable(QString::number(sinceAppearance.elapsed())));
+        QCOMPARE(splash.route(), QStringLiteral("onboarding"));
+        QVERIFY(m_console->lines().contains("Remote config fetch timed out"));
     }
 
     void theLaunchCountStopsAtTheLargestCount_data()

@@ -4,6 +4,7 @@
 #include "support/fakestorereview.h"
 #include "support/testsupport.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
@@ -36,6 +37,7 @@ private slots:
     void lastReviewPromptDate_data();
     void lastReviewPromptDate();
     void requestPresentsLaterWithTheVersionOfTheRequest();
+    void theLiveRequestComesTwoSecondsLater();
     void withoutAWindowNothingIsStored();
     void currentAppVersionJoinsVersionAndBuild();
     void addingDaysKeepsTheWallClockAcrossDaylightSaving();
@@ -165,6 +167,24 @@ void TestStoreReviewManager::requestPresentsLaterWithTheVersionOfTheRequest()
     m_version = QStringLiteral("1.7.2");
     QTRY_COMPARE_WITH_TIMEOUT(m_storeReview.requestCount, 3, 5000);
     QCOMPARE(defaults.string(QStringLiteral("lastVersionPromptedForReviewKey")), QString("1.6.0"));
+}
+
+// With the app's own delay, the system's request comes two seconds after the request and
+// not sooner.
+void TestStoreReviewManager::theLiveRequestComesTwoSecondsLater()
+{
+    StoreReviewManager::Environment environment;
+    environment.storeReview = &m_storeReview;
+    environment.now = [this] { return m_now; };
+    StoreReviewManager reviews(environment);
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    reviews.requestReview();
+    QVERIFY(!QTest::qWaitFor([this] { return m_storeReview.requestCount > 0; }, 1500));
+    QTRY_COMPARE_WITH_TIMEOUT(m_storeReview.requestCount, 1, 5000);
+    QVERIFY2(sinceRequest.elapsed() >= 1990, qPrintable(QString::number(sinceRequest.elapsed())));
+    QCOMPARE(m_defaults->defaults().string(QStringLiteral("lastVersionPromptedForReviewKey")),
+             reviews.currentAppVersion());
 }
 
 void TestStoreReviewManager::withoutAWindowNothingIsStored()

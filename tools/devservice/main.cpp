@@ -203,8 +203,9 @@ int main(int argc, char* argv[])
         QStringLiteral("devservice-ready port=%1 pin=%2 second-pin=%3 url=https://127.0.0.1:%1 "
                        "log=%4 switches=%5 remote-config=%6 lookup=%7 signing-key-file=%8")
             .arg(service.serverPort())
-            .arg(TlsPin::publicKeyHash(primary->certificate), TlsPin::publicKeyHash(second->certificate),
-                 options.logPath, options.switchesPath, options.remoteConfigPath, options.lookupPath,
+            .arg(TlsPin::publicKeyHash(primary->certificate.toDer()),
+                 TlsPin::publicKeyHash(second->certificate.toDer()), options.logPath, options.switchesPath,
+                 options.remoteConfigPath, options.lookupPath,
                  signingKeyFile.isEmpty() ? QStringLiteral("-") : signingKeyFile);
     std::printf("%s\n", qPrintable(ready));
     std::fflush(stdout);

@@ -1,9 +1,7 @@
-#include "pinnedsession.h"
+#include "httpsession.h"
 
 #include "contentdecoding.h"
 #include "multipartform.h"
-
-#include "tlspin.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -26,36 +24,36 @@ using Clock = std::chrono::steady_clock;
 const QString timedOut = QStringLiteral("The request timed out.");
 const QString connectionLost = QStringLiteral("The network connection was lost.");
 
-// ---- the pin inside the handshake ----
+// ---- the evaluator inside the handshake ----
 
-// What one TLS context checks: the pin, and where to report a mismatch. Owned by the
-// context (freed with it), so it lives exactly as long as the connection that uses it.
-struct PinCheck {
-    QString pin;
-    std::weak_ptr<std::atomic<bool>> mismatch;
+// What one TLS context asks: the host's evaluator, and where to report a refusal. Owned by
+// the context (freed with it), so it lives exactly as long as the connection that uses it.
+struct EvaluatorCheck {
+    CustomPublicKeyTrustEvaluator evaluator;
+    QString host;
+    std::weak_ptr<std::atomic<bool>> refused;
 };
 
-void freePinCheck(void*, void* pointer, CRYPTO_EX_DATA*, int, long, void*)
+void freeEvaluatorCheck(void*, void* pointer, CRYPTO_EX_DATA*, int, long, void*)
 {
-    delete static_cast<PinCheck*>(pointer);
+    delete static_cast<EvaluatorCheck*>(pointer);
 }
 
-int pinCheckIndex()
+int evaluatorCheckIndex()
 {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, freePinCheck);
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, freeEvaluatorCheck);
     return index;
 }
 
-// Replaces OpenSSL's chain verification: the leaf key's pin alone decides. Runs in the
-// handshake, so a mismatch aborts it before the request is written.
-int verifyPin(X509_STORE_CTX* store, void* argument)
+// Replaces OpenSSL's chain verification: the host's evaluator alone decides. Runs in the
+// handshake, so a refusal aborts it before the request is written.
+int verifyByEvaluator(X509_STORE_CTX* store, void* argument)
 {
-    const auto* check = static_cast<const PinCheck*>(argument);
-    const X509* leaf = X509_STORE_CTX_get0_cert(store);
-    if (check && TlsPin::matches(leaf, check->pin))
+    const auto* check = static_cast<const EvaluatorCheck*>(argument);
+    if (check && check->evaluator.evaluate(ServerTrust(X509_STORE_CTX_get0_cert(store)), check->host))
         return 1;
     if (check) {
-        if (auto flag = check->mismatch.lock())
+        if (auto flag = check->refused.lock())
             flag->store(true);
     }
     X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
@@ -67,8 +65,8 @@ int verifyPin(X509_STORE_CTX* store, void* argument)
 struct Transfer {
     SessionRequest request;
     std::function<void(SessionResponse)> done;
-    QString pin;
-    PinnedSession::Limits limits;
+    const ServerTrustPolicy* trust = nullptr; // the session's, which outlives its transfers
+    HttpSession::Limits limits;
 
     // The hop in flight.
     CURL* easy = nullptr;
@@ -82,7 +80,8 @@ struct Transfer {
     Clock::time_point lastActivity;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
-    std::shared_ptr<std::atomic<bool>> pinMismatch = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> evaluatorRefused = std::make_shared<std::atomic<bool>>(false);
+    char errorText[CURL_ERROR_SIZE] = {}; // curl's own words on the hop's failure
 
     // The answer of this hop.
     int status = 0;
@@ -122,6 +121,12 @@ SessionResponse failure(SessionResponse::Failure kind, QString reason, int statu
     return response;
 }
 
+SessionResponse bodyTooLarge(const HttpSession::Limits& limits)
+{
+    return failure(SessionResponse::Failure::TooLarge,
+                   QStringLiteral("The answer is larger than %1 bytes.").arg(limits.maxBodyBytes));
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -131,15 +136,23 @@ CURLcode sslContext(CURL*, void* context, void* argument)
 {
     auto* transfer = static_cast<Transfer*>(argument);
     auto* ssl = static_cast<SSL_CTX*>(context);
-    auto* check = new PinCheck{transfer->pin, transfer->pinMismatch};
-    if (!SSL_CTX_set_ex_data(ssl, pinCheckIndex(), check)) {
-        delete check;
-        return CURLE_SSL_CERTPROBLEM;
+    const ServerTrustPolicy& trust = *transfer->trust;
+    if (trust.isEvaluated()) {
+        auto* check = new EvaluatorCheck{trust.evaluator(), transfer->url.host(), transfer->evaluatorRefused};
+        if (!SSL_CTX_set_ex_data(ssl, evaluatorCheckIndex(), check)) {
+            delete check;
+            return CURLE_SSL_CERTPROBLEM;
+        }
+        // The verification must be able to fail the handshake, so the mode is "peer"; the
+        // chain itself is not looked at.
+        SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_cert_verify_callback(ssl, verifyByEvaluator, check);
+    } else {
+        // Trusted besides the system's authorities, which curl has put in the store.
+        X509_STORE* store = SSL_CTX_get_cert_store(ssl);
+        for (const TlsCertificate& authority : trust.extraAuthorities())
+            X509_STORE_add_cert(store, const_cast<X509*>(authority.x509()));
     }
-    // The verification must be able to fail the handshake, so the mode is "peer"; the
-    // chain itself is not looked at.
-    SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_cert_verify_callback(ssl, verifyPin, check);
     // Every connection proves its key afresh: no resumed sessions, no renegotiation to
     // another certificate after the check.
     SSL_CTX_set_session_cache_mode(ssl, SSL_SESS_CACHE_OFF);
@@ -155,7 +168,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* argument)
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(length));
     transfer->headBytes += static_cast<qsizetype>(length);
     if (transfer->headBytes > transfer->limits.maxHeaderBytes) {
-        transfer->outcome = failure(SessionResponse::Failure::Transport,
+        transfer->outcome = failure(SessionResponse::Failure::TooLarge,
                                     QStringLiteral("The answer's head is larger than %1 bytes.")
                                         .arg(transfer->limits.maxHeaderBytes));
         return 0;
@@ -207,9 +220,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* argument)
         curl_off_t announced = -1;
         curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         if (announced > transfer->limits.maxBodyBytes) {
-            transfer->outcome = failure(
-                SessionResponse::Failure::Transport,
-                QStringLiteral("The answer is larger than %1 bytes.").arg(transfer->limits.maxBodyBytes));
+            transfer->outcome = bodyTooLarge(transfer->limits);
             return 0;
         }
         transfer->decoder =
@@ -235,9 +246,7 @@ size_t onBody(char* data, size_t size, size_t count, void* argument)
         return CURL_WRITEFUNC_ERROR;
     transfer->bodyBytes += static_cast<qsizetype>(length);
     if (transfer->bodyBytes > transfer->limits.maxBodyBytes) {
-        transfer->outcome =
-            failure(SessionResponse::Failure::Transport,
-                    QStringLiteral("The answer is larger than %1 bytes.").arg(transfer->limits.maxBodyBytes));
+        transfer->outcome = bodyTooLarge(transfer->limits);
         return CURL_WRITEFUNC_ERROR;
     }
     if (!transfer->decoder->write(data, static_cast<qsizetype>(length))) {
@@ -311,6 +320,8 @@ QString describe(CURLcode code)
     }
 }
 
+std::atomic<int> workersRunning{0};
+
 void initialiseCurlOnce()
 {
     static std::once_flag once;
@@ -321,55 +332,68 @@ void initialiseCurlOnce()
 
 // ---- the worker ----
 
-struct PinnedSession::Worker {
-    QString serviceHost;
-    QString pin;
+struct HttpSession::Worker {
+    explicit Worker(ServerTrustPolicy policy)
+        : trust(std::move(policy))
+    {}
+
+    const ServerTrustPolicy trust;
     Limits limits;
+    // Replaced by the worker (under `mutex`) after it failed; other threads use it only
+    // under `mutex`, to wake the worker.
     CURLM* multi = nullptr;
     std::thread thread;
 
     std::mutex mutex;
+    std::condition_variable arrived;                // after a failure: a request came, or stopping
     std::deque<std::unique_ptr<Transfer>> incoming; // guarded by mutex
     bool stopping = false;                          // guarded by mutex
 
     std::vector<std::unique_ptr<Transfer>> active; // worker thread only
 
     void run();
+    void wake();
+    // One turn of the loop; false when libcurl's multi interface failed (`failure` says how).
+    bool turn(CURLMcode* failure);
+    void recoverFrom(CURLMcode failure);
     bool startHop(Transfer& transfer);
     void endHop(Transfer& transfer);
     void finished(Transfer* transfer, CURLcode code);
     void deliver(Transfer* transfer, SessionResponse response);
     [[nodiscard]] std::optional<SessionResponse> followRedirect(Transfer& transfer);
+    [[nodiscard]] std::optional<SessionResponse> refuseHost(const QUrl& url) const;
 };
 
-PinnedSession::PinnedSession(QString serviceHost, QString pinnedKeyHash, Limits limits)
-    : d(std::make_unique<Worker>())
+HttpSession::HttpSession(ServerTrustPolicy trust, Limits limits)
+    : d(std::make_unique<Worker>(std::move(trust)))
 {
     initialiseCurlOnce();
-    d->serviceHost = std::move(serviceHost);
-    d->pin = std::move(pinnedKeyHash);
     d->limits = limits;
     d->multi = curl_multi_init();
     d->thread = std::thread([worker = d.get()] { worker->run(); });
 }
 
-PinnedSession::~PinnedSession()
+HttpSession::HttpSession(ServerTrustPolicy trust)
+    : HttpSession(std::move(trust), Limits{})
+{}
+
+HttpSession::~HttpSession()
 {
     {
         std::lock_guard lock(d->mutex);
         d->stopping = true;
     }
-    curl_multi_wakeup(d->multi);
+    d->wake();
     d->thread.join();
     curl_multi_cleanup(d->multi);
 }
 
-void PinnedSession::start(SessionRequest request, std::function<void(SessionResponse)> done)
+void HttpSession::start(SessionRequest request, std::function<void(SessionResponse)> done)
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
     transfer->done = std::move(done);
-    transfer->pin = d->pin;
+    transfer->trust = &d->trust;
     transfer->limits = d->limits;
     transfer->method = transfer->request.method;
     transfer->url = transfer->request.url;
@@ -378,10 +402,19 @@ void PinnedSession::start(SessionRequest request, std::function<void(SessionResp
         std::lock_guard lock(d->mutex);
         d->incoming.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(d->multi);
+    d->wake();
 }
 
-bool PinnedSession::Worker::startHop(Transfer& transfer)
+void HttpSession::Worker::wake()
+{
+    std::lock_guard lock(mutex);
+    // Both ways, whichever the worker waits in: libcurl's poll, or the pause after a failure.
+    // A wake-up that fails leaves the worker to its poll's time-out.
+    (void)curl_multi_wakeup(multi);
+    arrived.notify_all();
+}
+
+bool HttpSession::Worker::startHop(Transfer& transfer)
 {
     transfer.resetAnswer();
     transfer.headBytes = 0; // counted over the informational answers of a hop too
@@ -404,10 +437,19 @@ bool PinnedSession::Worker::startHop(Transfer& transfer)
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    // The pin alone decides, inside the handshake (sslContext); curl's own chain and
-    // host-name checks would only refuse the self-signed keys a pin exists for.
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+    transfer.errorText[0] = '\0';
+    if (trust.isEvaluated()) {
+        // The evaluator alone decides, inside the handshake (sslContext); curl's own chain
+        // and host-name checks would only refuse the self-signed keys a pin exists for.
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        // A store of authorities of this connection's own, which sslContext may add to.
+        curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    }
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, sslContext);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -452,7 +494,7 @@ bool PinnedSession::Worker::startHop(Transfer& transfer)
     return curl_multi_add_handle(multi, easy) == CURLM_OK;
 }
 
-void PinnedSession::Worker::endHop(Transfer& transfer)
+void HttpSession::Worker::endHop(Transfer& transfer)
 {
     if (transfer.easy) {
         curl_multi_remove_handle(multi, transfer.easy);
@@ -465,7 +507,7 @@ void PinnedSession::Worker::endHop(Transfer& transfer)
     }
 }
 
-void PinnedSession::Worker::deliver(Transfer* transfer, SessionResponse response)
+void HttpSession::Worker::deliver(Transfer* transfer, SessionResponse response)
 {
     endHop(*transfer);
     auto it = std::find_if(active.begin(), active.end(),
@@ -478,7 +520,22 @@ void PinnedSession::Worker::deliver(Transfer* transfer, SessionResponse response
         done(std::move(response));
 }
 
-std::optional<SessionResponse> PinnedSession::Worker::followRedirect(Transfer& transfer)
+std::optional<SessionResponse> HttpSession::Worker::refuseHost(const QUrl& url) const
+{
+    const QString host = url.host();
+    if (url.scheme() != QLatin1String("https"))
+        return failure(SessionResponse::Failure::UntrustedHost,
+                       trust.isEvaluated()
+                           ? QStringLiteral("No trust evaluator exists for host %1 without https.").arg(host)
+                           : QStringLiteral("The address %1 is not an https address.")
+                                 .arg(url.toDisplayString(QUrl::RemoveUserInfo)));
+    if (trust.isEvaluated() && host.compare(trust.evaluatedHost(), Qt::CaseInsensitive) != 0)
+        return failure(SessionResponse::Failure::UntrustedHost,
+                       QStringLiteral("No trust evaluator exists for host %1.").arg(host));
+    return std::nullopt;
+}
+
+std::optional<SessionResponse> HttpSession::Worker::followRedirect(Transfer& transfer)
 {
     if (transfer.redirects >= limits.maxRedirects)
         return failure(SessionResponse::Failure::Transport, QStringLiteral("too many HTTP redirects"));
@@ -486,13 +543,8 @@ std::optional<SessionResponse> PinnedSession::Worker::followRedirect(Transfer& t
     if (!target.isValid() || target.host().isEmpty())
         return failure(SessionResponse::Failure::Transport,
                        QStringLiteral("The redirect's address could not be read."));
-    const QString host = target.host();
-    if (target.scheme() != QLatin1String("https"))
-        return failure(SessionResponse::Failure::UntrustedRedirect,
-                       QStringLiteral("No trust evaluator exists for host %1 without https.").arg(host));
-    if (host.compare(serviceHost, Qt::CaseInsensitive) != 0)
-        return failure(SessionResponse::Failure::UntrustedRedirect,
-                       QStringLiteral("No trust evaluator exists for host %1.").arg(host));
+    if (auto refusal = refuseHost(target))
+        return refusal;
     const int status = transfer.status;
     if (status == 303 || ((status == 301 || status == 302) && transfer.method == "POST")) {
         transfer.method = "GET";
@@ -507,11 +559,12 @@ std::optional<SessionResponse> PinnedSession::Worker::followRedirect(Transfer& t
     return std::nullopt;
 }
 
-void PinnedSession::Worker::finished(Transfer* transfer, CURLcode code)
+void HttpSession::Worker::finished(Transfer* transfer, CURLcode code)
 {
-    if (transfer->pinMismatch->load()) {
-        deliver(transfer, failure(SessionResponse::Failure::PinMismatch,
-                                  QStringLiteral("The server's key does not match the pinned key.")));
+    if (transfer->evaluatorRefused->load()) {
+        deliver(transfer, failure(SessionResponse::Failure::TrustEvaluationFailed,
+                                  QStringLiteral("The trust evaluator of host %1 refused the server.")
+                                      .arg(transfer->url.host())));
         return;
     }
     if (transfer->redirectPending) {
@@ -521,6 +574,13 @@ void PinnedSession::Worker::finished(Transfer* transfer, CURLcode code)
     }
     if (transfer->outcome) {
         deliver(transfer, std::move(*transfer->outcome));
+        return;
+    }
+    if (code == CURLE_PEER_FAILED_VERIFICATION && !trust.isEvaluated()) {
+        const QString detail = QString::fromUtf8(transfer->errorText).trimmed();
+        deliver(transfer, failure(SessionResponse::Failure::CertificateRejected,
+                                  QStringLiteral("The server's certificate is not trusted: %1.")
+                                      .arg(detail.isEmpty() ? describe(code) : detail)));
         return;
     }
     if (code != CURLE_OK) {
@@ -547,63 +607,100 @@ void PinnedSession::Worker::finished(Transfer* transfer, CURLcode code)
     deliver(transfer, std::move(response));
 }
 
-void PinnedSession::Worker::run()
+int HttpSession::runningWorkers()
 {
+    return workersRunning.load();
+}
+
+void HttpSession::Worker::run()
+{
+    ++workersRunning;
     while (true) {
         {
-            std::deque<std::unique_ptr<Transfer>> arrived;
+            std::deque<std::unique_ptr<Transfer>> taken;
             {
                 std::lock_guard lock(mutex);
                 if (stopping)
                     break;
-                arrived.swap(incoming);
+                taken.swap(incoming);
             }
-            for (auto& item : arrived) {
+            for (auto& item : taken) {
                 active.push_back(std::move(item));
                 Transfer* transfer = active.back().get();
-                if (!startHop(*transfer))
+                if (auto refusal = refuseHost(transfer->url))
+                    deliver(transfer, std::move(*refusal));
+                else if (!startHop(*transfer))
                     deliver(transfer, failure(SessionResponse::Failure::Transport,
                                               QStringLiteral("The request could not be started.")));
             }
         }
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-            const CURLcode code = message->data.result;
-            if (transfer)
-                finished(transfer, code);
-        }
-        // Requests that went too long without a byte moving.
-        const Clock::time_point now = Clock::now();
-        std::vector<Transfer*> expired;
-        for (const auto& transfer : active) {
-            if (transfer->deadline() <= now)
-                expired.push_back(transfer.get());
-        }
-        for (Transfer* transfer : expired)
-            deliver(transfer, failure(SessionResponse::Failure::Transport, timedOut));
-
-        long curlWait = -1;
-        curl_multi_timeout(multi, &curlWait);
-        long wait = curlWait < 0 ? 60'000 : curlWait;
-        for (const auto& transfer : active) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline() - Clock::now())
-                    .count();
-            wait = std::min<long>(wait, std::max<long>(0, static_cast<long>(left) + 1));
-        }
-        if (wait > 0)
-            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+        CURLMcode fault = CURLM_OK;
+        if (!turn(&fault))
+            recoverFrom(fault);
     }
     // Stopping: what is still in flight ends here, without its handler.
     for (const auto& transfer : active)
         endHop(*transfer);
     active.clear();
-    std::lock_guard lock(mutex);
-    incoming.clear();
+    {
+        std::lock_guard lock(mutex);
+        incoming.clear();
+    }
+    --workersRunning;
+}
+
+bool HttpSession::Worker::turn(CURLMcode* fault)
+{
+    int running = 0;
+    if ((*fault = curl_multi_perform(multi, &running)) != CURLM_OK)
+        return false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        const CURLcode code = message->data.result;
+        if (transfer)
+            finished(transfer, code);
+    }
+    // Requests that went too long without a byte moving.
+    const Clock::time_point now = Clock::now();
+    std::vector<Transfer*> expired;
+    for (const auto& transfer : active) {
+        if (transfer->deadline() <= now)
+            expired.push_back(transfer.get());
+    }
+    for (Transfer* transfer : expired)
+        deliver(transfer, failure(SessionResponse::Failure::Transport, timedOut));
+
+    long curlWait = -1;
+    if ((*fault = curl_multi_timeout(multi, &curlWait)) != CURLM_OK)
+        return false;
+    long wait = curlWait < 0 ? 60'000 : curlWait;
+    for (const auto& transfer : active) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline() - Clock::now())
+                .count();
+        wait = std::min<long>(wait, std::max<long>(0, static_cast<long>(left) + 1));
+    }
+    if (wait > 0 &&
+        (*fault = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr)) != CURLM_OK)
+        return false;
+    return true;
+}
+
+// libcurl's multi interface failed: calling it again would fail again at once, round after
+// round. The requests under way end with the failure, the multi handle is made anew, and
+// the worker sleeps until a new request comes or the session stops.
+void HttpSession::Worker::recoverFrom(CURLMcode fault)
+{
+    const QString reason =
+        QStringLiteral("The network layer failed: %1.").arg(QString::fromUtf8(curl_multi_strerror(fault)));
+    while (!active.empty())
+        deliver(active.front().get(), failure(SessionResponse::Failure::Transport, reason));
+    std::unique_lock lock(mutex);
+    curl_multi_cleanup(multi);
+    multi = curl_multi_init();
+    arrived.wait(lock, [this] { return stopping || !incoming.empty(); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "servertrust.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -26,10 +28,13 @@ struct SessionRequest {
 struct SessionResponse {
     enum class Failure {
         None,
-        Transport,         // connection, transfer, time-out, too many redirects, oversized answer
-        PinMismatch,       // the server's leaf key does not match the pin
-        UntrustedRedirect, // a redirect left https on the service host
-        Content,           // the answer's content coding could not be undone within the cap
+        Transport,             // connection, transfer, time-out, too many redirects
+        TooLarge,              // the answer's head or body is past its cap
+        Content,               // the answer's content coding could not be undone within the cap
+        TrustEvaluationFailed, // the host's trust evaluator refused the server (a key pin that does not
+                               // match)
+        CertificateRejected,   // ordinary verification refused the server's certificate or its name
+        UntrustedHost,         // the request or a redirect left https, or went to a host without an evaluator
     };
     Failure failure = Failure::None;
     QString reason;     // for failures: what went wrong, one sentence
@@ -37,18 +42,20 @@ struct SessionResponse {
     QByteArray body;    // decoded; only for answers with a status of 200 to 299
 };
 
-// The HTTP session of the generation client, over libcurl with OpenSSL on a worker
-// thread of its own.
+// The app's HTTP session, over libcurl with OpenSSL on a worker thread of its own. Every
+// client of the app uses it; each makes its own session with the trust it needs.
 //
-// - The key pin is checked inside every TLS handshake, before any request byte is sent;
-//   a peer whose leaf key does not match gets nothing but the handshake.
+// - Servers are trusted by the session's ServerTrustPolicy: either the evaluator of its one
+//   host decides inside every TLS handshake (a key pin), or ordinary certificate
+//   verification does. Either way a refused server gets nothing but the handshake.
 // - Each request uses a connection of its own and is sent at most once: nothing is
 //   retried, a lost connection is that request's failure.
-// - Redirects are followed only over https to the service host, at most `maxRedirects`
-//   times: 301, 302 and 303 turn a POST into a GET, 307 and 308 keep method and body.
+// - Redirects are followed only over https, at most `maxRedirects` times, and with an
+//   evaluated host only to that host: 301, 302 and 303 turn a POST into a GET, 307 and 308
+//   keep method and body.
 // - The answer's head is capped, and so is its body, before and after decoding. Answers
 //   with a status outside 200 to 299 are not read past their head.
-class PinnedSession {
+class HttpSession {
 public:
     struct Limits {
         qsizetype maxHeaderBytes = 64 * 1024;
@@ -56,19 +63,20 @@ public:
         int maxRedirects = 10;
     };
 
-    PinnedSession(QString serviceHost, QString pinnedKeyHash, Limits limits);
-    PinnedSession(QString serviceHost, QString pinnedKeyHash)
-        : PinnedSession(std::move(serviceHost), std::move(pinnedKeyHash), Limits{})
-    {}
+    HttpSession(ServerTrustPolicy trust, Limits limits);
+    explicit HttpSession(ServerTrustPolicy trust);
     // Stops the worker; requests in flight end without their handler.
-    ~PinnedSession();
-    PinnedSession(const PinnedSession&) = delete;
-    PinnedSession& operator=(const PinnedSession&) = delete;
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
 
     // Starts `request` at once. `done` runs exactly once on the session's worker thread
     // (so it may do heavy work, but must hop to the main thread before touching its
     // state), unless the session is destroyed first. Callable from any thread.
     void start(SessionRequest request, std::function<void(SessionResponse)> done);
+
+    // How many sessions' workers run in this process now (for tests of the app's end).
+    static int runningWorkers();
 
 private:
     struct Worker;
