@@ -14,6 +14,7 @@
 
 #include "core/multipartform.h"
 #include "services/networkmanager.h"
+#include "services/uuidhelper.h"
 
 #include "platform/keychainstore.h"
 #include "platform/platformservices.h"
@@ -71,14 +72,13 @@ AppConfig benchConfig()
 
 void signedRequest(benchmark::State& state)
 {
-    KeychainStore::setBackendForTesting(std::make_shared<MemoryBackend>());
     NetworkManager manager(benchConfig());
     const QUrl url = *manager.jobStatusUrl(QStringLiteral("job-0123456789"));
+    const QString deviceId = UUIDHelper::newUuidText(); // kept in memory once read
     for (auto _ : state) {
-        SessionRequest request = manager.makeRequest(url, true);
+        SessionRequest request = manager.makeRequest(url, true, deviceId);
         benchmark::DoNotOptimize(request);
     }
-    KeychainStore::setBackendForTesting(nullptr);
 }
 BENCHMARK(signedRequest);
 

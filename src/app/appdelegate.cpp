@@ -2,7 +2,7 @@
 
 #include "core/appconfig.h"
 #include "platform/console.h"
-#include "services/userhelper.h"
+#include "services/deviceidentity.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,8 +98,9 @@ void AppDelegate::didReceivePushToken(const std::optional<QString>& token)
     if (!token)
         return;
     Console::print(QStringLiteral("FCM Token: ") + *token);
-    // A failed write keeps the previous token; the next token delivery tries again.
-    UserHelper::shared().setPushToken(*token);
+    // Stored by the keychain's worker; a failed write keeps the previous token, and the
+    // next token delivery tries again.
+    DeviceIdentity::shared().storePushToken(*token);
 }
 
 void AppDelegate::didReceiveRemoteNotification(const QVariantMap& userInfo,

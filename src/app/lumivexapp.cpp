@@ -54,6 +54,16 @@ bool LumivexApp::show()
     return true;
 }
 
+void LumivexApp::bringToFront()
+{
+    if (!m_window)
+        return;
+    m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
 int LumivexApp::exec()
 {
     const QuitSignals quitSignals([this] { quit(); });

@@ -31,6 +31,9 @@ public:
     // Builds the splash screen, follows the app's activation and loads the window; false
     // when the window could not be made.
     bool show();
+    // Shows the window in front of the others, restored if it was minimised (a second
+    // launch of the app asked for it).
+    void bringToFront();
     // Runs the event loop until the app quits, by its window closing or by SIGTERM, SIGINT
     // or SIGHUP, which close the window the same way. Returns the exit status.
     int exec();

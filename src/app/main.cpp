@@ -1,8 +1,11 @@
+#include "app/launchcleanup.h"
 #include "app/lumivexapp.h"
 #include "app/qmlsetup.h"
+#include "app/singleinstance.h"
 #include "app/startup.h"
 #include "platform/applifecycle.h"
 #include "platform/bundleinfo.h"
+#include "platform/console.h"
 #include "platform/device.h"
 
 #include <QGuiApplication>
@@ -74,6 +77,17 @@ int main(int argc, char* argv[])
         return *status;
     if (!Startup::loadConfiguration(QGuiApplication::arguments()))
         return 2;
+    // One app per data folder; a second launch brings the running one's window forward.
+    SingleInstance instance(BundleInfo::dataFolder());
+    if (instance.claim() == SingleInstance::Outcome::Running) {
+        Console::print(QStringLiteral("%1 is already running with the data folder %2; %3")
+                           .arg(BundleInfo::displayName(), BundleInfo::dataFolder(),
+                                instance.runningAppCameForward()
+                                    ? QStringLiteral("its window has been brought to the front.")
+                                    : QStringLiteral("it did not answer.")));
+        return 0;
+    }
+    LaunchCleanup::startForThisLaunch();
     QString idiomError;
     if (!Device::current().applyArguments(QGuiApplication::arguments(), &idiomError)) {
         std::fprintf(stderr, "%s\n", qPrintable(idiomError));
@@ -88,6 +102,11 @@ int main(int argc, char* argv[])
     LumivexApp lumivex(AppLifecycle::shared());
     if (!lumivex.show())
         return 1;
+    instance.onLaterLaunch([&lumivex] {
+        lumivex.bringToFront();
+        Console::print(
+            QStringLiteral("Another launch with this data folder brought the window to the front."));
+    });
     // The fonts the splash screen does not draw with are added once it is on screen,
     // before any other screen is built.
     QObject::connect(

@@ -1,6 +1,7 @@
 #include "analytics.h"
 
 #include "bundleinfo.h"
+#include "core/atomicfile.h"
 #include "core/sharedinstance.h"
 #include "platformservices.h"
 
@@ -20,29 +21,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-
-// The whole line in one write() on a file opened for appending: the kernel puts it at the
-// end in one piece, so a process that dies between two events never leaves half of one.
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-} // namespace
 
 // A plain thread with a queue of lines: it needs no event loop, so it works the same
 // before, during and after the application object's life.
@@ -99,12 +77,17 @@ struct FileAnalytics::Writer {
         return true;
     }
 
+    // The whole line in one write() on a file opened for appending: the kernel puts it at
+    // the end in one piece, so a process that dies between two events never leaves half of
+    // one. A full disk may take part of it: the next event then starts on a line of its own.
     void append(const QByteArray& line)
     {
         if (!open())
             return;
-        if (startsNewLine ? writeAll(fd, '\n' + line) : writeAll(fd, line))
-            startsNewLine = false;
+        const QByteArray bytes = startsNewLine ? '\n' + line : line;
+        const qsizetype written = AtomicFile::writeAll(fd, bytes);
+        if (written > 0)
+            startsNewLine = bytes.at(written - 1) != '\n';
     }
 
     void close()

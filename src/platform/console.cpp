@@ -6,15 +6,16 @@
 #include <cstdio>
 
 namespace {
+// Never destroyed: lines are still printed while the statics of the process go at its end.
 QMutex& consoleMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto* mutex = new QMutex;
+    return *mutex;
 }
 std::function<void(const QString&)>& consoleSink()
 {
-    static std::function<void(const QString&)> sink;
-    return sink;
+    static auto* sink = new std::function<void(const QString&)>;
+    return *sink;
 }
 } // namespace
 

@@ -1,7 +1,8 @@
 #include "desktopnotificationcenter.h"
 
+#include "settingsfile.h"
+
 #include <QMutexLocker>
-#include <QSettings>
 
 namespace {
 const QString statusKey = QStringLiteral("notifications/authorizationStatus");
@@ -42,9 +43,8 @@ NotificationCenterDelegate* DesktopNotificationCenter::delegate() const
 NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus() const
 {
     QMutexLocker lock(&m_mutex);
-    const QSettings store(m_storePath, QSettings::IniFormat);
     bool ok = false;
-    const int raw = store.value(statusKey).toInt(&ok);
+    const int raw = SettingsFile::at(m_storePath)->value(statusKey).toInt(&ok);
     if (!ok || raw < 0 || raw > static_cast<int>(NotificationAuthorizationStatus::Ephemeral))
         return NotificationAuthorizationStatus::NotDetermined;
     return static_cast<NotificationAuthorizationStatus>(raw);
@@ -53,9 +53,9 @@ NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus()
 void DesktopNotificationCenter::setAuthorizationStatus(NotificationAuthorizationStatus status)
 {
     QMutexLocker lock(&m_mutex);
-    QSettings store(m_storePath, QSettings::IniFormat);
-    store.setValue(statusKey, static_cast<int>(status));
-    store.sync();
+    const auto store = SettingsFile::at(m_storePath);
+    store->setValue(statusKey, static_cast<int>(status));
+    store->sync();
 }
 
 void DesktopNotificationCenter::requestAuthorization(NotificationAuthorizationOptions options,

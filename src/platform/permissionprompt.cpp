@@ -2,11 +2,11 @@
 
 #include "core/mainqueue.h"
 #include "platformservices.h"
+#include "settingsfile.h"
 
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -49,17 +49,16 @@ void PermissionPrompt::setAsker(Asker asker)
 
 int PermissionPrompt::status() const
 {
-    QSettings state(m_stateFile, QSettings::IniFormat);
     bool ok = false;
-    const int stored = state.value(m_key, 0).toInt(&ok);
+    const int stored = SettingsFile::at(m_stateFile)->value(m_key, 0).toInt(&ok);
     return ok ? stored : 0;
 }
 
 void PermissionPrompt::setStatus(int status) const
 {
-    QSettings state(m_stateFile, QSettings::IniFormat);
-    state.setValue(m_key, status);
-    state.sync();
+    const auto state = SettingsFile::at(m_stateFile);
+    state->setValue(m_key, status);
+    state->sync();
 }
 
 void PermissionPrompt::request(const QString& question, int grantedStatus, int deniedStatus,

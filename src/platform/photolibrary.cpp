@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -168,9 +170,11 @@ DesktopPhotoLibrary::writeNewPicture(const QString& folder, const QImage& pictur
         temporary.setFileName(QStringLiteral("%1/.lumivex-%2.jpg")
                                   .arg(folder)
                                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-        if (temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly, everyone))
+        if (temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly, everyone)) {
             created = temporary.fileName();
-        else if (!temporary.exists())
+            // Held until the hidden file is gone: a launch that cleans up leaves it alone.
+            ::flock(temporary.handle(), LOCK_EX | LOCK_NB);
+        } else if (!temporary.exists())
             return Result(std::in_place_index<1>, temporary.errorString());
     }
     if (created.isEmpty())
@@ -180,7 +184,6 @@ DesktopPhotoLibrary::writeNewPicture(const QString& folder, const QImage& pictur
     // what it is, not as a short write without a reason.
     if (!writeAll(calls, temporary.handle(), bytes) || ::fsync(temporary.handle()) != 0)
         return Result(std::in_place_index<1>, systemError(errno));
-    temporary.close();
 
     const QByteArray source = QFile::encodeName(created);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -209,6 +212,8 @@ DesktopPhotoLibrary::writeNewPicture(const QString& folder, const QImage& pictur
             return Result(std::in_place_index<1>, systemError(errno));
         }
         ::close(placeholder);
+        // Some network folders refuse to rename a file that is still open.
+        temporary.close();
         if (::rename(source.constData(), target.constData()) != 0) {
             const int error = errno;
             ::unlink(target.constData());
@@ -218,4 +223,23 @@ DesktopPhotoLibrary::writeNewPicture(const QString& folder, const QImage& pictur
         return Result(std::in_place_index<0>, path);
     }
     return Result(std::in_place_index<1>, QStringLiteral("No free file name is left in %1.").arg(folder));
+}
+
+int DesktopPhotoLibrary::removeLeftovers(const QString& folder, const QDateTime& before)
+{
+    static const QRegularExpression hidden(QStringLiteral("^\\.lumivex-[0-9a-f]{16}\\.jpg$"));
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (!hidden.match(entry.fileName()).hasMatch() || entry.lastModified() >= before)
+            continue;
+        const QByteArray path = QFile::encodeName(entry.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }

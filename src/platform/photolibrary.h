@@ -2,6 +2,7 @@
 
 #include "permissionprompt.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 
@@ -74,6 +75,11 @@ public:
     static std::variant<QString, QString> writeNewPicture(const QString& folder, const QImage& picture);
     static std::variant<QString, QString> writeNewPicture(const QString& folder, const QImage& picture,
                                                           const FileCalls& calls);
+    // Removes the hidden pictures of saves that were cut short (a killed process) from
+    // `folder`: those last changed before `before` that no save holds any more (a save
+    // under way, of this app or another instance, holds a lock on its file). Returns how
+    // many were removed.
+    static int removeLeftovers(const QString& folder, const QDateTime& before);
 
 private:
     QString m_folder;

@@ -1,13 +1,13 @@
 #include "photopicker.h"
 
 #include "platformservices.h"
+#include "settingsfile.h"
 
 #include "core/mainqueue.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -24,8 +24,8 @@ PhotoPicker::PhotoPicker(QObject* parent)
 
 QUrl PhotoPicker::folder() const
 {
-    const QSettings store(PlatformServices::storeFilePath(), QSettings::IniFormat);
-    const QString lastUsed = store.value(lastFolderKey).toString();
+    const QString lastUsed =
+        SettingsFile::at(PlatformServices::storeFilePath())->value(lastFolderKey).toString();
     QString folder;
     if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir())
         folder = lastUsed;
@@ -97,8 +97,8 @@ void PhotoPicker::finishPicking(const QUrl& file)
     m_picking = true;
     const QString path = file.toLocalFile();
     if (!path.isEmpty()) {
-        QSettings store(PlatformServices::storeFilePath(), QSettings::IniFormat);
-        store.setValue(lastFolderKey, QFileInfo(path).absolutePath());
+        SettingsFile::at(PlatformServices::storeFilePath())
+            ->setValue(lastFolderKey, QFileInfo(path).absolutePath());
     }
     QThreadPool::globalInstance()->start([self = QPointer<PhotoPicker>(this), path, reduction = m_reduction] {
         auto provider = std::make_shared<FileItemProvider>(path, reduction);

@@ -14,12 +14,19 @@ PlatformQueue::PlatformQueue(const QString& name)
 
 PlatformQueue::~PlatformQueue()
 {
-    // Work already queued runs first; the context goes on its own thread.
-    if (isCurrent())
+    if (isCurrent()) {
+        // The last owner let go in a piece of work on this very thread, which cannot wait
+        // for itself to end: its loop ends once that work returns, and the thread object
+        // is deleted from its own (the creating) thread after it has finished.
         delete m_context;
-    else
-        QMetaObject::invokeMethod(
-            m_context, [context = m_context] { delete context; }, Qt::BlockingQueuedConnection);
+        QThread* thread = m_thread.release();
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->quit();
+        return;
+    }
+    // Work already queued runs first; the context goes on its own thread.
+    QMetaObject::invokeMethod(
+        m_context, [context = m_context] { delete context; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
 }

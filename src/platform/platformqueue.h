@@ -13,7 +13,8 @@ class QThread;
 class PlatformQueue {
 public:
     explicit PlatformQueue(const QString& name);
-    // Runs what is already queued, then stops the thread.
+    // Runs what is already queued, then stops the thread. May run on the queue's own thread
+    // (its last owner let go there): the thread then ends once that work returns.
     ~PlatformQueue();
     PlatformQueue(const PlatformQueue&) = delete;
     PlatformQueue& operator=(const PlatformQueue&) = delete;

@@ -7,6 +7,7 @@
 #include "core/mainqueue.h"
 #include "core/sharedinstance.h"
 #include "core/tlspin.h"
+#include "keptfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 bool RemoteConfigValue::textToBool(QStringView text)
 {
@@ -178,7 +178,9 @@ struct RemoteConfigClient::State {
             qWarning("Stored remote configuration ignored: %s", qPrintable(error));
     }
 
-    // Called with the mutex held, so that two activations write in the order they ran.
+    // Called with the mutex held, so that two activations write in the order they ran. A
+    // failed write leaves the values stored before and keeps the new ones in memory; the
+    // next activation writes again.
     void store(const QHash<QString, QString>& values) const
     {
         if (storagePath.isEmpty())
@@ -186,12 +188,7 @@ struct RemoteConfigClient::State {
         QJsonObject object;
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             object.insert(it.key(), it.value());
-        QDir().mkpath(QFileInfo(storagePath).absolutePath());
-        QSaveFile file(storagePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 ||
-            !file.commit())
-            qWarning("Remote configuration not stored in %s: %s", qPrintable(storagePath),
-                     qPrintable(file.errorString()));
+        KeptFile::replace(storagePath, QJsonDocument(object).toJson(), AtomicFile::Access::Shared);
     }
 };
 

@@ -1,8 +1,9 @@
 #include "remotenotifications.h"
 
+#include "settingsfile.h"
+
 #include <QMutexLocker>
 #include <QRandomGenerator>
-#include <QSettings>
 
 namespace {
 const QString deviceTokenKey = QStringLiteral("remoteNotifications/deviceToken");
@@ -23,18 +24,17 @@ void DesktopRemoteNotifications::registerForRemoteNotifications(std::function<vo
 DesktopRemoteNotifications::Outcome DesktopRemoteNotifications::deviceToken()
 {
     QMutexLocker lock(&m_mutex);
-    QSettings store(m_storePath, QSettings::IniFormat);
-    const QByteArray stored = QByteArray::fromHex(store.value(deviceTokenKey).toByteArray());
+    const auto store = SettingsFile::at(m_storePath);
+    const QByteArray stored = QByteArray::fromHex(store->value(deviceTokenKey).toByteArray());
     if (stored.size() == deviceTokenLength)
         return stored;
 
     QByteArray token(deviceTokenLength, Qt::Uninitialized);
     QRandomGenerator::system()->generate(token.begin(), token.end());
-    store.setValue(deviceTokenKey, QString::fromLatin1(token.toHex()));
-    store.sync();
+    store->setValue(deviceTokenKey, QString::fromLatin1(token.toHex()));
     // A token that cannot be kept would change at every launch; report it rather than
     // hand out one the push service would soon forget.
-    if (store.status() != QSettings::NoError)
+    if (!store->sync())
         return PlatformError{QStringLiteral("The device token could not be stored in %1.").arg(m_storePath)};
     return token;
 }

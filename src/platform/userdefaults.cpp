@@ -1,10 +1,9 @@
 #include "userdefaults.h"
 
 #include "bundleinfo.h"
+#include "settingsfile.h"
 
 #include <QDir>
-#include <QMutexLocker>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -12,10 +11,10 @@
 namespace {
 
 // Keys go into the INI file under a fixed group so that names such as "General" or ones
-// with slashes cannot collide with QSettings' own structure.
+// with slashes cannot collide with the file's own structure.
 QString storedKey(const QString& key)
 {
-    // QSettings treats "/" and "\" as group separators; keep each key one flat entry.
+    // "/" and "\" separate groups in the file; keep each key one flat entry.
     QString escaped = key;
     escaped.replace(QLatin1Char('%'), QLatin1String("%25"));
     escaped.replace(QLatin1Char('/'), QLatin1String("%2F"));
@@ -49,42 +48,38 @@ void UserDefaults::setStandardForTesting(UserDefaults* defaults)
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_file(SettingsFile::open(filePath))
 {}
 
 UserDefaults::~UserDefaults()
 {
-    QMutexLocker lock(&m_mutex);
-    m_settings->sync();
+    // Also waits for a write under way on a worker, so the file is whole once this returns.
+    m_file->sync();
 }
 
 QString UserDefaults::filePath() const
 {
-    return m_settings->fileName();
+    return m_file->path();
 }
 
 QVariant UserDefaults::object(const QString& key) const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_settings->value(storedKey(key));
+    return m_file->value(storedKey(key));
 }
 
 void UserDefaults::setObject(const QVariant& value, const QString& key)
 {
-    QMutexLocker lock(&m_mutex);
-    m_settings->setValue(storedKey(key), value);
+    m_file->setValue(storedKey(key), value);
 }
 
 void UserDefaults::removeObject(const QString& key)
 {
-    QMutexLocker lock(&m_mutex);
-    m_settings->remove(storedKey(key));
+    m_file->remove(storedKey(key));
 }
 
 bool UserDefaults::contains(const QString& key) const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_settings->contains(storedKey(key));
+    return m_file->contains(storedKey(key));
 }
 
 qint64 UserDefaults::integer(const QString& key) const
@@ -160,8 +155,7 @@ void UserDefaults::setDate(const QDateTime& value, const QString& key)
     setObject(value.toUTC(), key);
 }
 
-void UserDefaults::synchronize()
+bool UserDefaults::synchronize()
 {
-    QMutexLocker lock(&m_mutex);
-    m_settings->sync();
+    return m_file->sync();
 }

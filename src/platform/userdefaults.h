@@ -1,18 +1,18 @@
 #pragma once
 
 #include <QDateTime>
-#include <QMutex>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
 #include <optional>
 
-class QSettings;
+class SettingsFile;
 
 // The application's user defaults: small typed values by key, kept in an INI file in the
-// app's data folder. Missing integers read 0, missing Booleans false. Safe to call from
-// any thread.
+// app's data folder (SettingsFile: held in memory, written whole on a worker thread soon
+// after a change). Missing integers read 0, missing Booleans false. Safe to call from any
+// thread.
 class UserDefaults {
 public:
     // The store the app uses. Tests replace it with an isolated instance.
@@ -22,6 +22,7 @@ public:
 
     // A store kept in the given file (created when first written).
     explicit UserDefaults(const QString& filePath);
+    // Writes what is still waiting.
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -50,10 +51,10 @@ public:
     void removeObject(const QString& key);
     [[nodiscard]] bool contains(const QString& key) const;
 
-    // Writes pending changes to disk.
-    void synchronize();
+    // Writes pending changes to disk now, on the caller's thread; false when they could
+    // not be written (they stay in memory and the next change tries again).
+    bool synchronize();
 
 private:
-    mutable QMutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<SettingsFile> m_file;
 };

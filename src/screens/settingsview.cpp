@@ -5,8 +5,7 @@
 #include "platform/sharesheet.h"
 #include "platform/urlopener.h"
 #include "platform/userlocale.h"
-#include "services/userhelper.h"
-#include "services/uuidhelper.h"
+#include "services/deviceidentity.h"
 
 #include <QVariantMap>
 
@@ -47,8 +46,13 @@ SettingsServices SettingsServices::live()
             static const AppConfig none;
             return AppConfig::hasCurrent() ? AppConfig::current() : none;
         },
-        .deviceId = [] { return UUIDHelper().getUniqueDeviceIdentifier(); },
-        .pushToken = [] { return UserHelper::shared().pushToken(); },
+        .identity =
+            [](std::function<void(const QString&, const QString&)> ready) {
+                DeviceIdentity::shared().values(
+                    true, [ready = std::move(ready)](const DeviceIdentity::Values& values) {
+                        ready(values.deviceId, values.pushToken);
+                    });
+            },
     };
 }
 
@@ -221,17 +225,22 @@ QString SettingsView::percentEncodeQuery(const QString& text)
     return encoded;
 }
 
-QString SettingsView::supportMailLink() const
+QString SettingsView::supportMailLink(const QString& mailbox, const QString& body)
 {
-    const QString body =
-        supportMailBody(m_services.deviceId(), m_services.pushToken(), BundleInfo::systemVersion(),
-                        BundleInfo::shortVersion(), UserLocale::regionCode());
-    return QStringLiteral("mailto:") + m_services.config().supportEmail + QStringLiteral("?subject=") +
+    return QStringLiteral("mailto:") + mailbox + QStringLiteral("?subject=") +
            percentEncodeQuery(kSupportSubject) + QStringLiteral("&body=") + percentEncodeQuery(body);
 }
 
 void SettingsView::composeSupportMail()
 {
-    if (const auto url = urlFromString(supportMailLink()))
-        m_services.openUrl(*url);
+    // The keychain's answer may come later; the mail opens then, with the device's lines
+    // as they were at the tap, also when the screen has been closed meanwhile.
+    m_services.identity(
+        [mailbox = m_services.config().supportEmail, openUrl = m_services.openUrl,
+         systemVersion = BundleInfo::systemVersion(), appVersion = BundleInfo::shortVersion(),
+         region = UserLocale::regionCode()](const QString& deviceId, const QString& pushToken) {
+            const QString body = supportMailBody(deviceId, pushToken, systemVersion, appVersion, region);
+            if (const auto url = urlFromString(supportMailLink(mailbox, body)))
+                openUrl(*url);
+        });
 }

@@ -24,9 +24,10 @@ struct SettingsServices {
     std::function<bool(const QString& text, bool asPopover, QPointF anchor)> presentShareSheet;
     // The configuration file the links are made from (an empty one when none is loaded).
     std::function<const AppConfig&()> config;
-    // The device identifier and the push registration token of the support mail.
-    std::function<QString()> deviceId;
-    std::function<QString()> pushToken;
+    // Hands the device identifier and the push registration token of the support mail to
+    // `ready`, on the main thread once the keychain has given them (or has not in time).
+    std::function<void(std::function<void(const QString& deviceId, const QString& pushToken)> ready)>
+        identity;
 
     static SettingsServices live();
 };
@@ -77,7 +78,8 @@ public:
     [[nodiscard]] QString writeReviewLink() const;
     [[nodiscard]] QString privacyPolicyLink() const;
     [[nodiscard]] QString termsLink() const;
-    [[nodiscard]] QString supportMailLink() const;
+    // The support mail to `mailbox` with `body`.
+    static QString supportMailLink(const QString& mailbox, const QString& body);
 
     // The support mail's body lines; `region` empty when the locale has none.
     static QString supportMailBody(const QString& deviceId, const QString& pushToken,

@@ -1,7 +1,7 @@
 #include "networkmanager.h"
 
 #include "cryptohelper.h"
-#include "userhelper.h"
+#include "deviceidentity.h"
 #include "uuidhelper.h"
 
 #include "core/mainqueue.h"
@@ -206,9 +206,9 @@ QList<QPair<QByteArray, QByteArray>> NetworkManager::sessionHeaders()
             {"User-Agent", userAgent()}};
 }
 
-QList<QPair<QByteArray, QByteArray>> NetworkManager::identityHeaders(bool forJobStatus) const
+QList<QPair<QByteArray, QByteArray>> NetworkManager::identityHeaders(bool forJobStatus,
+                                                                     const QString& deviceId) const
 {
-    const QString deviceId = UUIDHelper().getUniqueDeviceIdentifier();
     const QString messageId = UUIDHelper().generateMessageId();
     const QString requestTime = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QByteArray country = countryCode();
@@ -225,12 +225,12 @@ QList<QPair<QByteArray, QByteArray>> NetworkManager::identityHeaders(bool forJob
     return headers;
 }
 
-SessionRequest NetworkManager::makeRequest(const QUrl& url, bool forJobStatus) const
+SessionRequest NetworkManager::makeRequest(const QUrl& url, bool forJobStatus, const QString& deviceId) const
 {
     SessionRequest request;
     request.method = forJobStatus ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
     request.url = url;
-    request.headers = identityHeaders(forJobStatus) + sessionHeaders();
+    request.headers = identityHeaders(forJobStatus, deviceId) + sessionHeaders();
     request.idleTimeout = forJobStatus ? m_statusTimeout : m_uploadTimeout;
     return request;
 }
@@ -250,12 +250,26 @@ void NetworkManager::generateImage(const QByteArray& imageData, bool isJpeg, qin
     const QUrl url = generateUrl();
     if (!url.isValid() || url.host().isEmpty())
         return;
-    // The token is read with the other identity values, before the signature is made.
-    const QString pushToken = UserHelper::shared().pushToken();
-    SessionRequest request = makeRequest(url, false);
+    // The identifier and the token come from the keychain, which the main thread never
+    // waits for: the request is made once they are in.
+    std::weak_ptr<bool> alive = m_alive;
+    DeviceIdentity::shared().values(
+        true, [this, alive, url, imageData, isJpeg, mode,
+               completion = std::move(completion)](const DeviceIdentity::Values& identity) mutable {
+            const auto client = alive.lock();
+            if (client && *client)
+                sendGenerate(url, identity, imageData, isJpeg, mode, std::move(completion));
+        });
+}
+
+void NetworkManager::sendGenerate(const QUrl& url, const DeviceIdentity::Values& identity,
+                                  const QByteArray& imageData, bool isJpeg, qint64 mode,
+                                  JobCompletion completion)
+{
+    SessionRequest request = makeRequest(url, false, identity.deviceId);
 
     MultipartForm form;
-    appendGenerateForm(form, isJpeg, imageData, pushToken, mode);
+    appendGenerateForm(form, isJpeg, imageData, identity.pushToken, mode);
     request.headers.append({QByteArrayLiteral("Content-Type"), form.contentType()});
 
     QString error;
@@ -279,7 +293,13 @@ void NetworkManager::checkJobStatus(const QString& jobId, JobCompletion completi
     const std::optional<QUrl> url = jobStatusUrl(jobId);
     if (!url)
         return;
-    send(makeRequest(*url, true), std::move(completion));
+    std::weak_ptr<bool> alive = m_alive;
+    DeviceIdentity::shared().values(false, [this, alive, url = *url, completion = std::move(completion)](
+                                               const DeviceIdentity::Values& identity) mutable {
+        const auto client = alive.lock();
+        if (client && *client)
+            send(makeRequest(url, true, identity.deviceId), std::move(completion));
+    });
 }
 
 void NetworkManager::send(SessionRequest request, JobCompletion completion)

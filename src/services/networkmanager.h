@@ -3,6 +3,7 @@
 #include "core/appconfig.h"
 #include "core/httpsession.h"
 #include "core/multipartform.h"
+#include "deviceidentity.h"
 #include "jobresponse.h"
 
 #include <QByteArray>
@@ -88,8 +89,9 @@ public:
     [[nodiscard]] QUrl generateUrl() const;
 
     // The identity headers both requests carry, in order ("Content-Type" only for the
-    // job status), and the session's default headers.
-    [[nodiscard]] QList<QPair<QByteArray, QByteArray>> identityHeaders(bool forJobStatus) const;
+    // job status), with `deviceId` from DeviceIdentity, and the session's default headers.
+    [[nodiscard]] QList<QPair<QByteArray, QByteArray>> identityHeaders(bool forJobStatus,
+                                                                       const QString& deviceId) const;
     static QList<QPair<QByteArray, QByteArray>> sessionHeaders();
     static QByteArray acceptLanguage(); // from the user's own preferred languages
     static QByteArray acceptLanguage(const QStringList& preferredLanguages);
@@ -101,7 +103,8 @@ public:
     // else the LANGUAGE list, else the locale's own; none derived from them.
     static QStringList preferredLanguages();
     // A request to `url` with every header the session sends, in order.
-    [[nodiscard]] SessionRequest makeRequest(const QUrl& url, bool forJobStatus) const;
+    [[nodiscard]] SessionRequest makeRequest(const QUrl& url, bool forJobStatus,
+                                             const QString& deviceId) const;
     // What a request's outcome means for the caller: status validation first, then the
     // body's decoding as a job record.
     static JobResult jobResult(const SessionResponse& response);
@@ -122,6 +125,8 @@ public:
     [[nodiscard]] const AppConfig& config() const { return m_config; }
 
 private:
+    void sendGenerate(const QUrl& url, const DeviceIdentity::Values& identity, const QByteArray& imageData,
+                      bool isJpeg, qint64 mode, JobCompletion completion);
     void send(SessionRequest request, JobCompletion completion);
 
     AppConfig m_config;

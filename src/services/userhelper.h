@@ -14,7 +14,8 @@ public:
     static QString keychainService() { return QStringLiteral("co.brimwell.lumivex"); }
 
     // The push-messaging registration token; the empty text when none is stored or it
-    // cannot be read.
+    // cannot be read. Both wait for the keychain: the app reaches the token through
+    // DeviceIdentity, which asks on the keychain's worker.
     [[nodiscard]] QString pushToken() const;
     // Stores the token, replacing the one there; a failure is ignored.
     void setPushToken(const QString& token);

@@ -371,6 +371,8 @@ private slots:
         }
         QCOMPARE(uploads.size(), 1);
         QCOMPARE(uploads.first().value("form").toObject().value("push_token").toString(), stored);
+        // Launch, token, upload and polls: the keychain was never asked on the main thread.
+        QCOMPARE(m_run->keychain().memory()->mainThreadCalls.load(), 0);
     }
 };
 

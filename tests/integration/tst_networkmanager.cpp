@@ -1,6 +1,7 @@
 // The service client against the local stand-in over real TLS on a free port.
 
 #include "core/mainqueue.h"
+#include "services/deviceidentity.h"
 #include "services/networkmanager.h"
 #include "services/userhelper.h"
 #include "support/devservice.h"
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <openssl/evp.h>
@@ -100,6 +102,7 @@ private slots:
     void requestsTimeOut_data();
     void requestsTimeOut();
     void wrongSigningKeyIsRejected();
+    void aHangingKeychainHoldsNoRequestBack();
 
 private:
     // Starts a request, waits for its completion and a little after it, and returns what
@@ -579,6 +582,43 @@ void TestNetworkManager::wrongSigningKeyIsRejected()
     QVERIFY(outcome.error());
     QVERIFY(outcome.error()->isRejectedStatus(401));
     QCOMPARE(newRequests().last().value("status").toInt(), 401);
+}
+
+// A keychain that hangs (a stopped or locked Secret Service): the requests go out after the
+// wait for it, with the empty identifier and token, and nothing waits on the main thread
+// meanwhile. Once it answers again the stored identifier, never replaced, is sent.
+void TestNetworkManager::aHangingKeychainHoldsNoRequestBack()
+{
+    const QByteArray stored = "6DF3E780-0000-4000-8000-000000000001";
+    m_keychain->memory()->plant(UserHelper::keychainService(), "uniqueDeviceIdentifier", stored);
+    m_keychain->memory()->plant(UserHelper::keychainService(), "FCMToken", "token-1");
+    m_keychain->memory()->stall();
+    DeviceIdentity::setAnswerWaitForTesting(std::chrono::milliseconds(300));
+    const auto restoreWait =
+        qScopeGuard([] { DeviceIdentity::setAnswerWaitForTesting(std::chrono::seconds(5)); });
+
+    const Outcome upload =
+        run([&](JobCompletion done) { manager().generateImage(picture("JPEG"), true, 2, done); });
+    QVERIFY(upload.response());
+    const Outcome status =
+        run([&](JobCompletion done) { manager().checkJobStatus(upload.response()->jobId, done); });
+    QVERIFY(status.response());
+    QList<QJsonObject> requests = newRequests();
+    QCOMPARE(requests.size(), 2);
+    for (const QJsonObject& request : requests)
+        QCOMPARE(DevService::header(request, "X-Device-ID"), QString());
+    QCOMPARE(requests.first().value("form").toObject().value("push_token").toString(), QString());
+
+    m_keychain->memory()->resume();
+    flushKeychainWorker();
+    QVERIFY(run([&](JobCompletion done) {
+                manager().checkJobStatus(upload.response()->jobId, done);
+            }).response());
+    requests = newRequests();
+    QCOMPARE(DevService::header(requests.last(), "X-Device-ID").toUtf8(), stored);
+    QCOMPARE(m_keychain->memory()->stored(UserHelper::keychainService(), "uniqueDeviceIdentifier"), stored);
+    QCOMPARE(m_keychain->memory()->writeCount.load(), 0);
+    QCOMPARE(m_keychain->memory()->mainThreadCalls.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManager)

@@ -1,9 +1,15 @@
 #include "testsupport.h"
 
 #include <QBuffer>
-
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QMutexLocker>
+#include <QTest>
+#include <QThread>
 #include <QThreadPool>
+
+#include <sys/mount.h>
 
 ScopedUserDefaults::ScopedUserDefaults()
     : m_defaults(std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.ini"))))
@@ -99,8 +105,47 @@ void RecordingAnalytics::clear()
     m_events.clear();
 }
 
+bool MemoryKeychainBackend::answer()
+{
+    ++calls;
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++mainThreadCalls;
+    QMutexLocker lock(&m_mutex);
+    if (!m_stalled)
+        return true;
+    // A caller on the main thread would wait here for good: after a while it is let go,
+    // and the test sees it in mainThreadCalls rather than as a test that never ends.
+    ++m_waiting;
+    QDeadlineTimer giveUp(30'000);
+    while (m_stalled && !giveUp.hasExpired())
+        m_resumed.wait(&m_mutex, giveUp);
+    --m_waiting;
+    return false;
+}
+
+void MemoryKeychainBackend::stall()
+{
+    QMutexLocker lock(&m_mutex);
+    m_stalled = true;
+}
+
+void MemoryKeychainBackend::resume()
+{
+    QMutexLocker lock(&m_mutex);
+    m_stalled = false;
+    m_resumed.wakeAll();
+}
+
+int MemoryKeychainBackend::waitingCalls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waiting;
+}
+
 KeychainBackend::Read MemoryKeychainBackend::read(const QString& service, const QString& key)
 {
+    if (!answer())
+        return {ReadStatus::Failed, {}, QStringLiteral("no answer from the test keychain")};
     QMutexLocker lock(&m_mutex);
     ++readCount;
     if (refuseReads)
@@ -114,6 +159,8 @@ KeychainBackend::Read MemoryKeychainBackend::read(const QString& service, const 
 KeychainWriteResult MemoryKeychainBackend::write(const QString& service, const QString& key,
                                                  const QByteArray& data)
 {
+    if (!answer())
+        return KeychainWriteResult::failed(QStringLiteral("no answer from the test keychain"));
     QMutexLocker lock(&m_mutex);
     ++writeCount;
     if (refuseWrites)
@@ -124,6 +171,8 @@ KeychainWriteResult MemoryKeychainBackend::write(const QString& service, const Q
 
 KeychainWriteResult MemoryKeychainBackend::remove(const QString& service, const QString& key)
 {
+    if (!answer())
+        return KeychainWriteResult::failed(QStringLiteral("no answer from the test keychain"));
     QMutexLocker lock(&m_mutex);
     if (refuseWrites)
         return KeychainWriteResult::failed(QStringLiteral("refused by the test keychain"));
@@ -163,6 +212,50 @@ ScopedKeychain::~ScopedKeychain()
 std::shared_ptr<MemoryKeychainBackend> ScopedKeychain::memory() const
 {
     return std::dynamic_pointer_cast<MemoryKeychainBackend>(m_backend);
+}
+
+void flushKeychainWorker()
+{
+    // The worker runs its work in order, and its answers are queued to the main thread in
+    // that order: once this marker's own answer is in, every earlier one is.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QObject context;
+    KeychainStore::runOnWorker([done, target = &context] {
+        QMetaObject::invokeMethod(
+            target, [done] { *done = true; }, Qt::QueuedConnection);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done->load(), 10'000);
+}
+
+SmallFileSystem::SmallFileSystem(qint64 bytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    m_mounted = m_dir.isValid() && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                                           options.constData()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+void SmallFileSystem::fill()
+{
+    QFile filler(m_dir.filePath(QStringLiteral(".filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(512, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    // The last bytes that fit.
+    while (filler.write("f", 1) == 1) {
+    }
+}
+
+void SmallFileSystem::makeRoom()
+{
+    QFile::remove(m_dir.filePath(QStringLiteral(".filler")));
 }
 
 namespace TestConfig {

@@ -17,7 +17,9 @@
 #include <QSemaphore>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWaitCondition>
 
+#include <atomic>
 #include <memory>
 
 // A fresh, empty user-defaults store installed as the standard one for the fixture's life.
@@ -81,7 +83,9 @@ private:
     QList<Event> m_events;
 };
 
-// An in-memory keychain; `refuseReads` / `refuseWrites` turn it into a failing one.
+// An in-memory keychain; `refuseReads` / `refuseWrites` turn it into a failing one, and
+// stall() into one that does not answer until resume(). It counts the calls that came on
+// the main thread, where the app must never wait for a keychain.
 class MemoryKeychainBackend final : public KeychainBackend {
 public:
     Read read(const QString& service, const QString& key) override;
@@ -92,15 +96,34 @@ public:
     [[nodiscard]] bool contains(const QString& service, const QString& key) const;
     [[nodiscard]] QByteArray stored(const QString& service, const QString& key) const;
 
-    bool refuseReads = false;
-    bool refuseWrites = false;
-    int readCount = 0;
-    int writeCount = 0;
+    // Until resume() (or for 30 seconds at the most), calls wait, and then fail as a store
+    // that did not answer in time.
+    void stall();
+    void resume();
+    // Calls that have reached the store and wait there.
+    [[nodiscard]] int waitingCalls() const;
+
+    std::atomic<bool> refuseReads = false;
+    std::atomic<bool> refuseWrites = false;
+    std::atomic<int> readCount = 0;
+    std::atomic<int> writeCount = 0;
+    std::atomic<int> mainThreadCalls = 0;
+    std::atomic<int> calls = 0; // reads, writes and removals, answered or not
 
 private:
+    // False when the call is to fail for want of an answer.
+    bool answer();
+
     mutable QMutex m_mutex;
+    QWaitCondition m_resumed;
+    bool m_stalled = false;
+    int m_waiting = 0;
     QHash<QPair<QString, QString>, QByteArray> m_items;
 };
+
+// Waits (on the event loop) until the keychain's worker has done every piece of work
+// given to it so far, and their answers have reached the main thread.
+void flushKeychainWorker();
 
 // Installs a keychain backend for the fixture's life.
 class ScopedKeychain {
@@ -113,6 +136,28 @@ public:
 
 private:
     std::shared_ptr<KeychainBackend> m_backend;
+};
+
+// A folder on a tiny file system of its own (a tmpfs of `bytes`, rounded up to whole
+// pages), to see what the app does when the disk is full. Mounting needs root (as CI
+// runs); without it the fixture is not valid and the test skips.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(qint64 bytes = 64 * 1024);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    [[nodiscard]] bool isValid() const { return m_mounted; }
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+    [[nodiscard]] QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Takes every free byte (with a filler file), or gives them back.
+    void fill();
+    void makeRoom();
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
 };
 
 namespace TestConfig {

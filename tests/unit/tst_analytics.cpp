@@ -1,5 +1,6 @@
 #include "platform/analytics.h"
 #include "platform/platformservices.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -123,6 +124,33 @@ private slots:
         QCOMPARE(lines[1], torn);
         QCOMPARE(QJsonDocument::fromJson(lines[2]).object().value("name").toString(),
                  QStringLiteral("after_tear"));
+    }
+
+    // A full disk takes part of an event's line: the next event, once there is room again,
+    // still starts on a line of its own.
+    void anEventAfterAFullDiskIsALineOfItsOwn()
+    {
+        SmallFileSystem disk;
+        if (!disk.isValid())
+            QSKIP("Mounting a small file system needs root");
+        const QString path = disk.filePath(QStringLiteral("analytics.jsonl"));
+        FileAnalytics analytics(path);
+        analytics.logEvent("before_full");
+        analytics.flush();
+        disk.fill(); // the file's last page still has room for part of a line
+        analytics.logEvent("torn", {{"error", QString(8000, QLatin1Char('x'))}});
+        analytics.flush();
+        disk.makeRoom();
+        analytics.logEvent("after_full");
+        analytics.flush();
+
+        const QList<QByteArray> lines = fileLines(path);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(QJsonDocument::fromJson(lines[0]).object().value("name").toString(),
+                 QStringLiteral("before_full"));
+        QVERIFY(lines[1].startsWith("{") && QJsonDocument::fromJson(lines[1]).isNull()); // the torn part
+        QCOMPARE(QJsonDocument::fromJson(lines[2]).object().value("name").toString(),
+                 QStringLiteral("after_full"));
     }
 
     // The event logged just before the application quits is on disk when the process has

@@ -167,7 +167,9 @@ private slots:
         Fixture f;
 
         f.delegate.didReceivePushToken(token);
+        flushKeychainWorker();
         QCOMPARE(m_keychain->memory()->stored(UserHelper::keychainService(), "FCMToken"), stored.toUtf8());
+        QCOMPARE(m_keychain->memory()->mainThreadCalls.load(), 0);
         QCOMPARE(m_console->lines(), lines);
     }
 

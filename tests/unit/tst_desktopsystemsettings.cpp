@@ -5,6 +5,7 @@
 #include "platform/applifecycle.h"
 #include "platform/desktopnotificationcenter.h"
 #include "platform/photolibrary.h"
+#include "platform/settingsfile.h"
 #include "platform/systemsettings.h"
 #include "platform/trackingauthorization.h"
 #include "support/lifecycleeventlog.h"
@@ -64,9 +65,14 @@ private:
         state.setValue(keyOf(permission), status);
     }
 
+    // Read from the file as it is now: QSettings would take a file written since it last
+    // read it, of the same size and within the same millisecond, as unchanged.
     int stored(const QString& permission) const
     {
-        return QSettings(m_stateFile, QSettings::IniFormat).value(keyOf(permission), -1).toInt();
+        QFile file(m_stateFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        return SettingsFile::parseIniText(file.readAll()).value(keyOf(permission), -1).toInt();
     }
 
 private slots:

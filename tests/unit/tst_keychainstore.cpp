@@ -84,7 +84,7 @@ private slots:
         const QString service = freshService();
         QVERIFY(chosen->write(service, "uniqueDeviceIdentifier", QByteArray("\xff\xfe\x80", 3)).ok);
         const KeychainReadResult read = KeychainStore(service).get("uniqueDeviceIdentifier");
-        QCOMPARE(read.outcome, KeychainReadResult::Outcome::Failed);
+        QCOMPARE(read.outcome, KeychainReadResult::Outcome::Unreadable);
         QVERIFY(!read.error.isEmpty());
     }
 
@@ -100,20 +100,90 @@ private slots:
         QCOMPARE(info.st_mode & 0777, 0700u);
     }
 
-    void damagedFallbackFileFailsWithoutLosingIt()
+    // A fallback file that is no keychain document any more is kept beside it, never
+    // deleted, and a new one is started: the items read as missing, so the app makes a new
+    // identifier instead of going without one for good.
+    void aDamagedFallbackFileIsSetAsideAndANewOneStarted_data()
     {
-        const QString path = m_dir.filePath(QStringLiteral("damaged/keychain.json"));
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << jsonText("{'co.brimwell.lumivex':{'uniqueDevice");
+        QTest::newRow("garbled") << QByteArray::fromHex("00ff") + "{ not json";
+        QTest::newRow("not an object") << QByteArray("[1,2]");
+    }
+    void aDamagedFallbackFileIsSetAsideAndANewOneStarted()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("private/keychain.json"));
         QDir().mkpath(QFileInfo(path).absolutePath());
+        auto plantDamaged = [&] {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        };
+        plantDamaged();
+        ConsoleCapture console;
+        ScopedKeychain scoped(makeFileKeychainBackend(path));
+        KeychainStore store(QStringLiteral("co.brimwell.lumivex"));
+
+        QCOMPARE(store.get("uniqueDeviceIdentifier").outcome, KeychainReadResult::Outcome::NotFound);
+        QVERIFY(store.set("new-id", "uniqueDeviceIdentifier").ok);
+        QCOMPARE(store.get("uniqueDeviceIdentifier").value, QStringLiteral("new-id"));
+        QFile aside(path + QStringLiteral(".damaged"));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), content);
+        QCOMPARE(console.lines().size(), 1);
+        QVERIFY2(console.lines().constFirst().contains(aside.fileName()),
+                 qPrintable(console.lines().join('\n')));
+
+        // Damaged again: the first one set aside stays as it is.
+        plantDamaged();
+        QCOMPARE(store.get("uniqueDeviceIdentifier").outcome, KeychainReadResult::Outcome::NotFound);
+        QVERIFY(QFile::exists(path + QStringLiteral(".2.damaged")));
+        QCOMPARE(aside.size(), content.size());
+    }
+
+    // An item whose stored form is no value of ours is unreadable (and so replaced by the
+    // identity), not missing; the other items of the file stay readable.
+    void aMalformedItemIsUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("not Base64") << jsonText("{'s':{'k':'***','other':'dg=='}}");
+        QTest::newRow("not a text") << jsonText("{'s':{'k':7,'other':'dg=='}}");
+    }
+    void aMalformedItemIsUnreadable()
+    {
+        QFETCH(QByteArray, document);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keychain.json"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{ not json");
+        file.write(document);
         file.close();
         ScopedKeychain scoped(makeFileKeychainBackend(path));
-        KeychainStore store(freshService());
-        QCOMPARE(store.get("FCMToken").outcome, KeychainReadResult::Outcome::Failed);
-        QVERIFY(!store.set("x", "FCMToken").ok);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("{ not json"));
+        KeychainStore store(QStringLiteral("s"));
+        QCOMPARE(store.get("k").outcome, KeychainReadResult::Outcome::Unreadable);
+        QCOMPARE(store.get("other").value, QStringLiteral("v"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".damaged")));
+    }
+
+    // A full disk: the write fails, the file keeps the items it had.
+    void aFullDiskKeepsTheFallbackFile()
+    {
+        SmallFileSystem disk;
+        if (!disk.isValid())
+            QSKIP("Mounting a small file system needs root");
+        ConsoleCapture console;
+        const QString path = disk.filePath(QStringLiteral("private/keychain.json"));
+        ScopedKeychain scoped(makeFileKeychainBackend(path));
+        KeychainStore store(QStringLiteral("co.brimwell.lumivex"));
+        QVERIFY(store.set("kept-id", "uniqueDeviceIdentifier").ok);
+        disk.fill();
+        QVERIFY(!store.set(QString(5000, QLatin1Char('t')), "FCMToken").ok);
+        QCOMPARE(store.get("uniqueDeviceIdentifier").value, QStringLiteral("kept-id"));
+        QCOMPARE(store.get("FCMToken").outcome, KeychainReadResult::Outcome::NotFound);
+        QCOMPARE(console.lines().size(), 1);
     }
 
     void refusingStoreReportsFailures()

@@ -237,7 +237,8 @@ void TestNetworkManagerParts::identityHeaders()
 {
     QFETCH(bool, forJobStatus);
     NetworkManager manager(TestConfig::make());
-    const auto headers = manager.identityHeaders(forJobStatus);
+    const QString storedId = QStringLiteral("6DF3E780-0000-4000-8000-000000000001");
+    const auto headers = manager.identityHeaders(forJobStatus, storedId);
     QList<QByteArray> names;
     for (const auto& header : headers)
         names.append(header.first);
@@ -253,7 +254,7 @@ void TestNetworkManagerParts::identityHeaders()
     const QByteArray time = headerValue(headers, "X-Request-Time");
     static const QRegularExpression uuid(
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    QVERIFY(uuid.match(QString::fromLatin1(deviceId)).hasMatch());
+    QCOMPARE(deviceId, storedId.toUtf8());
     QVERIFY(uuid.match(QString::fromLatin1(messageId)).hasMatch());
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{13}$")).match(QString::fromLatin1(time)).hasMatch());
     QVERIFY(qAbs(time.toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60'000);
@@ -263,8 +264,8 @@ void TestNetworkManagerParts::identityHeaders()
     if (forJobStatus)
         QCOMPARE(headerValue(headers, "Content-Type"), QByteArray("application/json"));
 
-    // The device identifier stays; the message identifier and so the signature change.
-    const auto again = manager.identityHeaders(forJobStatus);
+    // The message identifier and so the signature change with every request.
+    const auto again = manager.identityHeaders(forJobStatus, storedId);
     QCOMPARE(headerValue(again, "X-Device-ID"), deviceId);
     QVERIFY(headerValue(again, "X-Message-ID") != messageId);
     QVERIFY(headerValue(again, "X-Request-ID") != headerValue(headers, "X-Request-ID"));
@@ -285,7 +286,7 @@ void TestNetworkManagerParts::countryFromLocale()
     QFETCH(QByteArray, expected);
     QLocale::setDefault(locale);
     NetworkManager manager(TestConfig::make());
-    QCOMPARE(headerValue(manager.identityHeaders(false), "X-Country"), expected);
+    QCOMPARE(headerValue(manager.identityHeaders(false, QString()), "X-Country"), expected);
 }
 
 // The region as the locale's name gives it; a language alone names none, whatever region

@@ -20,6 +20,7 @@ private slots:
     void completionNeverRunsInsideTheCall();
     void activeValuesSurviveARestart();
     void unreadableStoredValuesStartEmpty();
+    void aFullDiskKeepsTheStoredValues();
     void cacheExpirationSparesTheServer();
     void pinKeyInConfiguration_data();
     void pinKeyInConfiguration();
@@ -178,6 +179,38 @@ void TestRemoteConfigClient::unreadableStoredValuesStartEmpty()
     remote.client->activate();
     ScriptedRemoteConfig restarted(path);
     QCOMPARE(restarted.client->value("a").stringValue(), QString("fresh"));
+}
+
+// A full disk: the activated values stay in effect from memory, the file keeps the values
+// activated before, the failure is said once, and a later activation with room writes.
+void TestRemoteConfigClient::aFullDiskKeepsTheStoredValues()
+{
+    SmallFileSystem disk;
+    if (!disk.isValid())
+        QSKIP("Mounting a small file system needs root");
+    ConsoleCapture console;
+    const QString path = disk.filePath("remoteconfig.json");
+    ScriptedRemoteConfig remote(path);
+    remote.transport->succeedAfter(0, {{"show_maintenance_mode", "false"}});
+    QVERIFY(fetchAndWait(*remote.client).done);
+    remote.client->activate();
+    disk.fill();
+    for (const char* text : {"true", "yes"}) {
+        remote.transport->succeedAfter(
+            0, {{"show_maintenance_mode", text}, {"filter_options", QString(9000, 'x')}});
+        QVERIFY(fetchAndWait(*remote.client).done);
+        remote.client->activate();
+        QCOMPARE(remote.client->value("show_maintenance_mode").stringValue(), QString::fromLatin1(text));
+    }
+    QCOMPARE(console.lines().size(), 1);
+    QCOMPARE(ScriptedRemoteConfig(path).client->value("show_maintenance_mode").stringValue(),
+             QString("false"));
+
+    disk.makeRoom();
+    remote.transport->succeedAfter(0, {{"show_maintenance_mode", "1"}});
+    QVERIFY(fetchAndWait(*remote.client).done);
+    remote.client->activate();
+    QCOMPARE(ScriptedRemoteConfig(path).client->value("show_maintenance_mode").stringValue(), QString("1"));
 }
 
 void TestRemoteConfigClient::cacheExpirationSparesTheServer()

@@ -245,7 +245,7 @@ private slots:
         qputenv("LC_ALL", started);
         QLocale::setDefault(QLocale::system());
 
-        QCOMPARE(m_opener->opened.size(), 1);
+        QTRY_COMPARE(m_opener->opened.size(), 1);
         const QString body = QUrlQuery(m_opener->opened.first()).queryItemValue("body", QUrl::FullyDecoded);
         QVERIFY2(body.endsWith("\nRegion: " + region), qPrintable(body));
         QCOMPARE(country, region == "Unknown Region" ? QByteArray("Unknown") : region.toLatin1());
@@ -261,11 +261,15 @@ private slots:
         QCOMPARE(SettingsView::percentEncodeQuery("é#%[]"), QStringLiteral("%C3%A9%23%25%5B%5D"));
     }
 
+    // The keychain is asked on its own worker; the mail opens once it has answered, also
+    // when the settings screen has been closed meanwhile.
     void theSupportMailOpensAndStoresTheDeviceIdentifier()
     {
-        SettingsView view;
-        view.composeSupportMail();
-        QCOMPARE(m_opener->opened.size(), 1);
+        auto view = std::make_unique<SettingsView>();
+        view->composeSupportMail();
+        view.reset();
+        QTRY_COMPARE(m_opener->opened.size(), 1);
+        QCOMPARE(m_keychain->memory()->mainThreadCalls.load(), 0);
         const QString link = m_opener->opened.first().toString(QUrl::FullyEncoded);
         // No event of its own: the link opened is all there is.
         QCOMPARE(m_analytics->names(), QStringList{"opened " + m_opener->opened.first().toString()});

@@ -528,7 +528,8 @@ private slots:
 
             m_analytics->clear();
             QVERIFY(tap(rows[i]));
-            QCOMPARE(m_analytics->names().join(", "), taps[i]);
+            // The support mail opens once the keychain's worker has given the identifier.
+            QTRY_COMPARE(m_analytics->names().join(", "), taps[i]);
         }
         ShareSheet::shared().dismiss();
     }

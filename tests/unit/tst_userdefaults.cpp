@@ -1,9 +1,15 @@
 #include "platform/userdefaults.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
 class TestUserDefaults : public QObject {
     Q_OBJECT
@@ -94,6 +100,58 @@ private slots:
         defaults.removeObject("flag");
         QVERIFY(!defaults.contains("flag"));
         QCOMPARE(defaults.boolean("flag"), false);
+    }
+
+    // The notification centre's queue writes from its own thread: the change reaches the
+    // disk without the main thread's event loop.
+    void aChangeFromAnotherThreadReachesTheDiskByItself()
+    {
+        const QString path = file("worker.ini");
+        UserDefaults defaults(path);
+        std::thread([&defaults] { defaults.setInteger(5, "notificationDeniedAlertShowCount"); }).join();
+        QDeadlineTimer deadline(10'000);
+        while (!QFile::exists(path) && !deadline.hasExpired())
+            QThread::msleep(5);
+        QCOMPARE(UserDefaults(path).integer("notificationDeniedAlertShowCount"), 5);
+    }
+
+    // Writers on several threads, a reader and forced writes on the main thread: every
+    // value is kept, in memory and on the disk.
+    void concurrentWritersLoseNothing()
+    {
+        const QString path = file("concurrent.ini");
+        constexpr int kThreads = 6;
+        constexpr int kValues = 1500;
+        auto key = [](int thread, int i) { return QStringLiteral("writer%1-%2").arg(thread).arg(i); };
+        {
+            UserDefaults defaults(path);
+            std::atomic<int> running{kThreads};
+            std::vector<std::thread> writers;
+            for (int t = 0; t < kThreads; ++t) {
+                writers.emplace_back([&, t] {
+                    for (int i = 0; i < kValues; ++i) {
+                        defaults.setInteger(i + 1, key(t, i));
+                        if (i % 100 == 0)
+                            defaults.synchronize();
+                    }
+                    --running;
+                });
+            }
+            while (running > 0) {
+                (void)defaults.integer(key(0, 0));
+                defaults.synchronize();
+                QCoreApplication::processEvents();
+            }
+            for (std::thread& writer : writers)
+                writer.join();
+            for (int t = 0; t < kThreads; ++t)
+                for (int i = 0; i < kValues; ++i)
+                    QCOMPARE(defaults.integer(key(t, i)), i + 1);
+        }
+        UserDefaults reopened(path);
+        for (int t = 0; t < kThreads; ++t)
+            for (int i = 0; i < kValues; ++i)
+                QCOMPARE(reopened.integer(key(t, i)), i + 1);
     }
 
     void theStandardStoreCanBeReplaced()
