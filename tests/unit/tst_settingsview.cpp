@@ -1,5 +1,7 @@
 #include "components/localization.h"
+#include "platform/bundleinfo.h"
 #include "platform/sharesheet.h"
+#include "platform/userlocale.h"
 #include "screens/settingsview.h"
 #include "services/networkmanager.h"
 #include "services/userhelper.h"
@@ -131,13 +133,19 @@ private slots:
         QList<QUrl> opened;
         SettingsServices services = SettingsServices::live();
         services.openUrl = [&opened](const QUrl& url) { opened.append(url); };
-        services.deviceId = [] { return QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"); };
-        services.pushToken = [pushToken] { return pushToken; };
+        const QString deviceId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+        services.identity = [&](const std::function<void(const QString&, const QString&)>& ready) {
+            ready(deviceId, pushToken);
+        };
         SettingsView view(services);
         view.composeSupportMail();
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().toString(QUrl::FullyEncoded), view.supportMailLink());
-        QCOMPARE(opened.first().toEncoded(), view.supportMailLink().toLatin1());
+        const QString made = SettingsView::supportMailLink(
+            services.config().supportEmail,
+            SettingsView::supportMailBody(deviceId, pushToken, BundleInfo::systemVersion(),
+                                          BundleInfo::shortVersion(), UserLocale::regionCode()));
+        QCOMPARE(opened.first().toString(QUrl::FullyEncoded), made);
+        QCOMPARE(opened.first().toEncoded(), made.toLatin1());
     }
 
     void anInvalidLinkStillLogsItsEvent()

@@ -16,8 +16,9 @@ SettingsServices servicesWithoutPrograms()
     services.openUrl = [](const QUrl& url) {
         DesktopUrlOpener([](const QUrl&, std::function<void(bool)> done) { done(false); }).open(url);
     };
-    services.deviceId = [] { return QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301"); };
-    services.pushToken = [] { return QStringLiteral("fGx1A:APA91bHqQ-example_token"); };
+    services.identity = [](const std::function<void(const QString&, const QString&)>& ready) {
+        ready(QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301"), QStringLiteral("fGx1A:APA91bHqQ-example_token"));
+    };
     return services;
 }
 
