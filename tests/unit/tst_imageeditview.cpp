@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 Q_DECLARE_METATYPE(NetworkError)
@@ -131,6 +133,9 @@ private:
     qint64 m_frequency = 20;
     NotificationAuthorizationStatus m_notificationStatus = NotificationAuthorizationStatus::Authorized;
     int m_settingsRequests = 0;
+    // Notification settings answered on a thread of their own and not yet handled: a test
+    // ends only once its answers are in, so none reaches the next test's console.
+    std::shared_ptr<std::atomic<int>> m_settingsAnswersOut = std::make_shared<std::atomic<int>>(0);
     int m_reviewRequests = 0;
     // The clock the job's time limit is measured by.
     std::chrono::steady_clock::time_point m_now;
@@ -172,7 +177,11 @@ private:
             }
             NotificationSettings settings;
             settings.authorizationStatus = m_notificationStatus;
-            std::thread([handler, settings] { handler(settings); }).detach();
+            ++*m_settingsAnswersOut;
+            std::thread([handler, settings, out = m_settingsAnswersOut] {
+                handler(settings);
+                --*out;
+            }).detach();
         };
         s.requestStoreReviewIfDue = [this] { ++m_reviewRequests; };
         s.photoLibrary = [this] { return std::static_pointer_cast<PhotoLibrary>(m_library); };
@@ -234,6 +243,8 @@ private slots:
     }
     void cleanup()
     {
+        QTRY_COMPARE(m_settingsAnswersOut->load(), 0);
+        flush();
         RecordingAnalytics::uninstall();
         m_console.reset();
         m_defaults.reset();

@@ -17,7 +17,8 @@ SettingsServices servicesWithoutPrograms()
         DesktopUrlOpener([](const QUrl&, std::function<void(bool)> done) { done(false); }).open(url);
     };
     services.identity = [](const std::function<void(const QString&, const QString&)>& ready) {
-        ready(QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301"), QStringLiteral("fGx1A:APA91bHqQ-example_token"));
+        ready(QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301"),
+              QStringLiteral("fGx1A:APA91bHqQ-example_token"));
     };
     return services;
 }
