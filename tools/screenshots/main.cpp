@@ -6,6 +6,7 @@
 #include "screenshotsupport.h"
 
 #include "core/appconfig.h"
+#include "platform/platformservices.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -62,6 +63,9 @@ int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     AppConfig::setCurrent(placeholderConfiguration());
+    // Scenes act as the app does (Rate us logs its event), so the platform's services are
+    // set up as at a launch, in the data folder of this run's HOME (ctest gives it its own).
+    PlatformServices::configure();
     QCommandLineParser parser;
     const std::optional<QDir> out =
         Screenshots::start(parser, QStringLiteral(LUMIVEX_SCREENSHOTS_DIR), QStringLiteral("scene"));
