@@ -16,7 +16,7 @@ runs="${2:-5}"
 polls="${3:-3}"
 width="${4:-640}"
 
-cmake --build "$build" --target bench_keyringstall tst_keyringfaults devservice >/dev/null
+cmake --build "$build" --target bench_keyringstall lumivex_tests_services devservice >/dev/null
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 in_own_session() { env -u DBUS_SESSION_BUS_ADDRESS dbus-run-session -- "$root/tools/with-keyring.sh" "$@" 2>/dev/null; }
 
@@ -25,7 +25,7 @@ for ((i = 0; i < runs; i++)); do
     line="$(in_own_session "$build/bench/bench_keyringstall" "$polls" "$width")"
     echo "  run: $line"
     gaps+=("$(sed -n 's/.*longest_main_loop_gap_ms=\([0-9]*\).*/\1/p' <<<"$line")")
-    line="$(in_own_session "$build/tests/tst_keyringfaults" --quit-stopped | tr '\n' ' ')"
+    line="$(in_own_session "$build/tests/lumivex_tests_services" tst_keyringfaults --quit-stopped | tr '\n' ' ')"
     echo "  quit: $line"
     quits+=("$(sed -n 's/.*quit-ms=\([0-9]*\).*/\1/p' <<<"$line")")
 done

@@ -11,13 +11,13 @@ root="$(dirname "$here")"
 build="${1:-$root/build}"
 runs="${2:-7}"
 
-cmake --build "$build" --target tst_appquit devservice >/dev/null
+cmake --build "$build" --target lumivex_tests_quick devservice >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
 
 for ((i = 0; i < runs; i++)); do
-    "$build/tests/tst_appquit" quitsMidRequest 2>&1 |
+    "$build/tests/lumivex_tests_quick" tst_appquit quitsMidRequest 2>&1 |
         sed -n 's/^QINFO *: TestAppQuit::quitsMidRequest(\(.*\)) quit in \([0-9]*\) ms$/\1\t\2/p' >>"$work/times"
 done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -21,6 +21,7 @@
 #include "support/devservice.h"
 #include "support/quickitems.h"
 #include "support/recordingurlopener.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -376,5 +377,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestApp)
+LUMIVEX_TEST_MAIN(TestApp)
 #include "tst_app.moc"

@@ -11,6 +11,7 @@
 #include "platform/bundleinfo.h"
 #include "services/networkmanager.h"
 #include "support/devservice.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -114,7 +115,8 @@ QString AppProcess::start(const DevService& service, const QString& request, con
     if (beforeExec)
         m_process.setChildProcessModifier(beforeExec);
     m_process.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(appMode), request, QString::number(service.port()), service.pin()});
+                    TestProgram::childArguments(
+                        {QString::fromLatin1(appMode), request, QString::number(service.port()), service.pin()}));
     if (!m_process.waitForStarted())
         return m_process.errorString();
 
@@ -219,7 +221,7 @@ void TestAppQuit::aSignalIgnoredAtStartStaysIgnored()
     QCOMPARE(app.process().exitCode(), 0);
 }
 
-int main(int argc, char** argv)
+static int testMain(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], appMode) == 0)
         return runApp(argc, argv);
@@ -227,5 +229,7 @@ int main(int argc, char** argv)
     TestAppQuit test;
     return QTest::qExec(&test, argc, argv);
 }
+
+LUMIVEX_TEST_PROGRAM(testMain)
 
 #include "tst_appquit.moc"

@@ -20,6 +20,7 @@
 #include "services/appkeys.h"
 #include "support/apprun.h"
 #include "support/quickitems.h"
+#include "support/testprogram.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -299,5 +300,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDesktopStandIns)
+LUMIVEX_TEST_MAIN(TestDesktopStandIns)
 #include "tst_desktopstandins.moc"

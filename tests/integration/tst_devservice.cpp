@@ -6,6 +6,7 @@
 #include "services/networkmanager.h"
 #include "support/devservice.h"
 #include "support/opensslcheck.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QDateTime>
@@ -304,7 +305,8 @@ void TestDevService::theStandInEndsWithItsTestProcess()
     QFETCH(QString, how);
     QProcess test;
     test.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    test.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(startThenEndSwitch), how});
+    test.start(QCoreApplication::applicationFilePath(),
+               TestProgram::childArguments({QString::fromLatin1(startThenEndSwitch), how}));
     QVERIFY(test.waitForStarted(10'000));
     QByteArray said;
     const QDeadlineTimer started(60'000);
@@ -328,7 +330,7 @@ void TestDevService::theStandInEndsWithItsTestProcess()
     QVERIFY2(!isAlive(standIn), "the stand-in outlived the test process that started it");
 }
 
-int main(int argc, char** argv)
+static int testMain(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], startThenEndSwitch) == 0)
         return startStandInThenEnd(argc, argv, argv[2]);
@@ -337,4 +339,7 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+LUMIVEX_TEST_PROGRAM(testMain)
+
 #include "tst_devservice.moc"

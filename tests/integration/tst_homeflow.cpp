@@ -4,6 +4,7 @@
 #include "creation/homeview.h"
 #include "platform/photolibrary.h"
 #include "support/devservice.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -119,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHomeFlow)
+LUMIVEX_TEST_MAIN(TestHomeFlow)
 #include "tst_homeflow.moc"

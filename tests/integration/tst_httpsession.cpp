@@ -5,6 +5,7 @@
 #include "core/httpsession.h"
 #include "core/tlspin.h"
 #include "support/hostileserver.h"
+#include "support/testprogram.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -278,5 +279,5 @@ void TestHttpSession::aFailingMultiInterfaceEndsTheRequests()
     QCOMPARE(next.body, document);
 }
 
-QTEST_GUILESS_MAIN(TestHttpSession)
+LUMIVEX_TEST_GUILESS_MAIN(TestHttpSession)
 #include "tst_httpsession.moc"

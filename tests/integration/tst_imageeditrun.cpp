@@ -5,6 +5,7 @@
 #include "creation/imageeditview.h"
 #include "services/networkmanager.h"
 #include "support/devservice.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
@@ -241,5 +242,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImageEditRun)
+LUMIVEX_TEST_MAIN(TestImageEditRun)
 #include "tst_imageeditrun.moc"

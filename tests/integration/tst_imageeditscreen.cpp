@@ -4,6 +4,7 @@
 #include "support/devservice.h"
 #include "support/imageeditharness.h"
 #include "support/screenview.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QDeadlineTimer>
@@ -104,5 +105,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImageEditScreen)
+LUMIVEX_TEST_MAIN(TestImageEditScreen)
 #include "tst_imageeditscreen.moc"

@@ -6,6 +6,7 @@
 #include "services/userhelper.h"
 #include "support/devservice.h"
 #include "support/opensslcheck.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -621,5 +622,5 @@ void TestNetworkManager::aHangingKeychainHoldsNoRequestBack()
     QCOMPARE(m_keychain->memory()->mainThreadCalls.load(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestNetworkManager)
+LUMIVEX_TEST_GUILESS_MAIN(TestNetworkManager)
 #include "tst_networkmanager.moc"

@@ -5,6 +5,7 @@
 #include "services/networkmanager.h"
 #include "support/hostileserver.h"
 #include "support/opensslcheck.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include "contentencoding.h"
@@ -501,5 +502,5 @@ void TestNetworkManagerHostile::aFileBackedUploadFollowsARedirectWhole()
     QVERIFY(requests[1].body == form);
 }
 
-QTEST_GUILESS_MAIN(TestNetworkManagerHostile)
+LUMIVEX_TEST_GUILESS_MAIN(TestNetworkManagerHostile)
 #include "tst_networkmanagerhostile.moc"

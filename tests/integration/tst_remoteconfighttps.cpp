@@ -3,6 +3,7 @@
 #include "support/hostileserver.h"
 #include "support/scriptedremoteconfig.h"
 #include "support/testhttpsserver.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
@@ -220,5 +221,5 @@ void TestRemoteConfigHttps::impostorReceivesNothing()
     QCOMPARE(client.value("show_maintenance_mode").stringValue(), QString());
 }
 
-QTEST_GUILESS_MAIN(TestRemoteConfigHttps)
+LUMIVEX_TEST_GUILESS_MAIN(TestRemoteConfigHttps)
 #include "tst_remoteconfighttps.moc"

@@ -4,6 +4,7 @@
 #include "platform/remoteconfigclient.h"
 #include "services/remoteconfigmanager.h"
 #include "support/devservice.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -100,5 +101,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRemoteConfigStandIn)
+LUMIVEX_TEST_GUILESS_MAIN(TestRemoteConfigStandIn)
 #include "tst_remoteconfigstandin.moc"

@@ -2,6 +2,7 @@
 #include "platform/storelookup.h"
 #include "platform/updateprompt.h"
 #include "support/fakeplatform.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -181,5 +182,5 @@ private:
     LookupServer m_server;
 };
 
-QTEST_GUILESS_MAIN(TestStoreLookupClient)
+LUMIVEX_TEST_GUILESS_MAIN(TestStoreLookupClient)
 #include "tst_storelookupclient.moc"

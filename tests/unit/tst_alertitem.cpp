@@ -1,6 +1,7 @@
 // The alert card drawn from a C++ AlertItem, as screen classes hand it over.
 #include "app/qmlsetup.h"
 #include "components/alertitem.h"
+#include "support/testprogram.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -55,5 +56,5 @@ void TestAlertItem::cardShowsTheItemsTexts()
     QCOMPARE(card->findChild<QObject*>("message")->property("text").toString(), message);
 }
 
-QTEST_MAIN(TestAlertItem)
+LUMIVEX_TEST_MAIN(TestAlertItem)
 #include "tst_alertitem.moc"

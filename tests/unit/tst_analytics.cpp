@@ -1,5 +1,6 @@
 #include "platform/analytics.h"
 #include "platform/platformservices.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -174,7 +175,7 @@ private slots:
                 child->setProcessEnvironment(environment);
                 child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
                 child->start(QCoreApplication::applicationFilePath(),
-                             {QString::fromLatin1(logThenQuitSwitch)});
+                             TestProgram::childArguments({QString::fromLatin1(logThenQuitSwitch)}));
                 children.push_back(std::move(child));
             }
             for (auto& child : children) {
@@ -205,7 +206,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+static int testMain(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], logThenQuitSwitch) == 0)
         return logThenQuit(argc, argv);
@@ -214,5 +215,7 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+LUMIVEX_TEST_PROGRAM(testMain)
 
 #include "tst_analytics.moc"

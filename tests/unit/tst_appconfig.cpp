@@ -1,4 +1,5 @@
 #include "core/appconfig.h"
+#include "support/testprogram.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -190,7 +191,8 @@ private slots:
             const rlimit none{0, 0};
             setrlimit(RLIMIT_CORE, &none);
         });
-        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildMode)});
+        process.start(QCoreApplication::applicationFilePath(),
+                      TestProgram::childArguments({QString::fromLatin1(kChildMode)}));
         QVERIFY(process.waitForFinished(60000));
         const QString output = QString::fromUtf8(process.readAllStandardOutput());
         const QString errors = QString::fromUtf8(process.readAllStandardError());
@@ -201,7 +203,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+static int testMain(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], kChildMode) == 0)
         return useTheConfigurationUnloaded();
@@ -209,4 +211,7 @@ int main(int argc, char** argv)
     TestAppConfig test;
     return QTest::qExec(&test, argc, argv);
 }
+
+LUMIVEX_TEST_PROGRAM(testMain)
+
 #include "tst_appconfig.moc"

@@ -3,6 +3,7 @@
 #include "platform/pushmessaging.h"
 #include "services/userhelper.h"
 #include "support/fakeplatform.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QJsonDocument>
@@ -243,5 +244,5 @@ private:
     std::unique_ptr<ScopedKeychain> m_keychain;
 };
 
-QTEST_GUILESS_MAIN(TestAppDelegate)
+LUMIVEX_TEST_GUILESS_MAIN(TestAppDelegate)
 #include "tst_appdelegate.moc"

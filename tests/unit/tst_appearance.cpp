@@ -3,6 +3,7 @@
 // from a dark theme.
 
 #include "platform/appearance.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QGuiApplication>
@@ -74,5 +75,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppearance)
+LUMIVEX_TEST_MAIN(TestAppearance)
 #include "tst_appearance.moc"

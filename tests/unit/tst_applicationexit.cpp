@@ -2,6 +2,7 @@
 #include "core/tlspin.h"
 #include "platform/remoteconfigclient.h"
 #include "support/testhttpsserver.h"
+#include "support/testprogram.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -45,7 +46,8 @@ private slots:
     void theAppEndsWithoutWarnings()
     {
         QProcess process;
-        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildMode)});
+        process.start(QCoreApplication::applicationFilePath(),
+                      TestProgram::childArguments({QString::fromLatin1(kChildMode)}));
         QVERIFY(process.waitForFinished(60000));
         const QString errors = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -54,7 +56,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+static int testMain(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], kChildMode) == 0)
         return exitAfterHttpsRequest(argc, argv);
@@ -62,5 +64,7 @@ int main(int argc, char** argv)
     TestApplicationExit test;
     return QTest::qExec(&test, argc, argv);
 }
+
+LUMIVEX_TEST_PROGRAM(testMain)
 
 #include "tst_applicationexit.moc"

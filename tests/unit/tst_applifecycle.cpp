@@ -1,5 +1,6 @@
 #include "platform/applifecycle.h"
 #include "support/lifecycleeventlog.h"
+#include "support/testprogram.h"
 
 #include <QTest>
 #include <QWindow>
@@ -106,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppLifecycle)
+LUMIVEX_TEST_MAIN(TestAppLifecycle)
 #include "tst_applifecycle.moc"

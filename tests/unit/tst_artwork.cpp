@@ -1,4 +1,6 @@
 // Every picture the screens name is among the resources and draws.
+#include "support/testprogram.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QtTest>
@@ -60,5 +62,5 @@ void TestArtwork::pictureDraws()
     QVERIFY(colours.size() > 2);
 }
 
-QTEST_GUILESS_MAIN(TestArtwork)
+LUMIVEX_TEST_GUILESS_MAIN(TestArtwork)
 #include "tst_artwork.moc"

@@ -1,4 +1,5 @@
 #include "core/atomicfile.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -130,5 +131,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAtomicFile)
+LUMIVEX_TEST_GUILESS_MAIN(TestAtomicFile)
 #include "tst_atomicfile.moc"

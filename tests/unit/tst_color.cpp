@@ -1,4 +1,5 @@
 #include "components/color.h"
+#include "support/testprogram.h"
 
 #include <QtTest>
 
@@ -115,5 +116,5 @@ void TestColor::namedColoursAreComputedOnce()
     QCOMPARE(Color::hexReadCount() - before, int(named.size()));
 }
 
-QTEST_APPLESS_MAIN(TestColor)
+LUMIVEX_TEST_APPLESS_MAIN(TestColor)
 #include "tst_color.moc"

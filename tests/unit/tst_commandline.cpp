@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 #include "platform/bundleinfo.h"
+#include "support/testprogram.h"
 
 #include <QProcess>
 #include <QTest>
@@ -111,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+LUMIVEX_TEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

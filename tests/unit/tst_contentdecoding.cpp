@@ -1,5 +1,6 @@
 #include "contentencoding.h"
 #include "core/contentdecoding.h"
+#include "support/testprogram.h"
 
 #include <QTest>
 
@@ -146,5 +147,5 @@ void TestContentDecoding::capBoundsOutput()
              4 * 1024 * 1024);
 }
 
-QTEST_GUILESS_MAIN(TestContentDecoding)
+LUMIVEX_TEST_GUILESS_MAIN(TestContentDecoding)
 #include "tst_contentdecoding.moc"

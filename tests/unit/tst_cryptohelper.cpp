@@ -1,4 +1,5 @@
 #include "services/cryptohelper.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QTest>
@@ -84,5 +85,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCryptoHelper)
+LUMIVEX_TEST_GUILESS_MAIN(TestCryptoHelper)
 #include "tst_cryptohelper.moc"

@@ -1,6 +1,7 @@
 #include "creation/customratingview.h"
 #include "support/fakestorereview.h"
 #include "support/recordingurlopener.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QSignalSpy>
@@ -169,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCustomRatingView)
+LUMIVEX_TEST_MAIN(TestCustomRatingView)
 #include "tst_customratingview.moc"

@@ -1,4 +1,5 @@
 #include "platform/desktopnotificationcenter.h"
+#include "support/testprogram.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -204,5 +205,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopNotificationCenter)
+LUMIVEX_TEST_GUILESS_MAIN(TestDesktopNotificationCenter)
 #include "tst_desktopnotificationcenter.moc"

@@ -9,6 +9,7 @@
 #include "platform/systemsettings.h"
 #include "platform/trackingauthorization.h"
 #include "support/lifecycleeventlog.h"
+#include "support/testprogram.h"
 
 #include <QFile>
 #include <QSettings>
@@ -281,5 +282,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDesktopSystemSettings)
+LUMIVEX_TEST_MAIN(TestDesktopSystemSettings)
 #include "tst_desktopsystemsettings.moc"

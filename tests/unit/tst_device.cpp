@@ -1,4 +1,5 @@
 #include "platform/device.h"
+#include "support/testprogram.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -120,5 +121,5 @@ void TestDevice::launchWindowFitsTheScreen()
     QCOMPARE(device.isPad(), pad);
 }
 
-QTEST_GUILESS_MAIN(TestDevice)
+LUMIVEX_TEST_GUILESS_MAIN(TestDevice)
 #include "tst_device.moc"

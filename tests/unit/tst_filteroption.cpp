@@ -1,4 +1,5 @@
 #include "services/filteroption.h"
+#include "support/testprogram.h"
 
 #include <QJsonDocument>
 #include <QMetaProperty>
@@ -173,5 +174,5 @@ void TestFilterOption::readableAsGadget()
              QString("hero"));
 }
 
-QTEST_GUILESS_MAIN(TestFilterOption)
+LUMIVEX_TEST_GUILESS_MAIN(TestFilterOption)
 #include "tst_filteroption.moc"

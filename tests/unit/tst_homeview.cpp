@@ -1,5 +1,6 @@
 #include "creation/homeview.h"
 #include "support/fakeitemprovider.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -251,5 +252,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHomeView)
+LUMIVEX_TEST_MAIN(TestHomeView)
 #include "tst_homeview.moc"

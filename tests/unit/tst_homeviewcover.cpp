@@ -3,6 +3,7 @@
 #include "creation/homeview.h"
 #include "support/fakeitemprovider.h"
 #include "support/screenview.h"
+#include "support/testprogram.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -45,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHomeViewCover)
+LUMIVEX_TEST_MAIN(TestHomeViewCover)
 #include "tst_homeviewcover.moc"

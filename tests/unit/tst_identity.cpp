@@ -1,6 +1,7 @@
 #include "services/deviceidentity.h"
 #include "services/userhelper.h"
 #include "services/uuidhelper.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -236,5 +237,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIdentity)
+LUMIVEX_TEST_GUILESS_MAIN(TestIdentity)
 #include "tst_identity.moc"

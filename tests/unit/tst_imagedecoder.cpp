@@ -1,4 +1,5 @@
 #include "core/imagedecoder.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <turbojpeg.h>
@@ -425,5 +426,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImageDecoder)
+LUMIVEX_TEST_GUILESS_MAIN(TestImageDecoder)
 #include "tst_imagedecoder.moc"

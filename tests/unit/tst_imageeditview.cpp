@@ -2,6 +2,7 @@
 #include "core/mainqueue.h"
 #include "creation/imageeditview.h"
 #include "support/fakestorereview.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -1175,5 +1176,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImageEditView)
+LUMIVEX_TEST_MAIN(TestImageEditView)
 #include "tst_imageeditview.moc"

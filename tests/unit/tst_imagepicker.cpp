@@ -1,5 +1,6 @@
 #include "creation/imagepicker.h"
 #include "support/fakeitemprovider.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -555,5 +556,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImagePicker)
+LUMIVEX_TEST_MAIN(TestImagePicker)
 #include "tst_imagepicker.moc"

@@ -1,4 +1,5 @@
 #include "components/imagepreparation.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <turbojpeg.h>
@@ -360,5 +361,5 @@ void TestImagePreparation::jpegSideLimit()
                  encodes);
 }
 
-QTEST_GUILESS_MAIN(TestImagePreparation)
+LUMIVEX_TEST_GUILESS_MAIN(TestImagePreparation)
 #include "tst_imagepreparation.moc"

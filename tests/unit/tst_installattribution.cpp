@@ -1,4 +1,5 @@
 #include "platform/installattribution.h"
+#include "support/testprogram.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInstallAttribution)
+LUMIVEX_TEST_GUILESS_MAIN(TestInstallAttribution)
 #include "tst_installattribution.moc"

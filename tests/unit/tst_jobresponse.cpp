@@ -1,4 +1,5 @@
 #include "services/jobresponse.h"
+#include "support/testprogram.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,5 +82,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJobResponse)
+LUMIVEX_TEST_GUILESS_MAIN(TestJobResponse)
 #include "tst_jobresponse.moc"

@@ -1,4 +1,5 @@
 #include "platform/keychainstore.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -198,5 +199,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeychainStore)
+LUMIVEX_TEST_GUILESS_MAIN(TestKeychainStore)
 #include "tst_keychainstore.moc"

@@ -7,6 +7,7 @@
 #include "services/deviceidentity.h"
 #include "services/uuidhelper.h"
 #include "support/keyringdaemon.h"
+#include "support/testprogram.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -121,7 +122,7 @@ int quitStoppedCase()
     // The Secret Service is known to the app before it stops: as after a launch.
     ::kill(pid_t(daemon), SIGSTOP);
     QProcess app;
-    app.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--quit-app")});
+    app.start(QCoreApplication::applicationFilePath(), TestProgram::childArguments({QStringLiteral("--quit-app")}));
     QElapsedTimer sinceQuit;
     QByteArray output;
     while (app.state() != QProcess::NotRunning && !output.contains("quitting\n")) {
@@ -171,8 +172,9 @@ private:
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("dbus-run-session"),
-                      {QStringLiteral("--"), QStringLiteral(LUMIVEX_SOURCE_DIR "/tools/with-keyring.sh"),
-                       QCoreApplication::applicationFilePath(), mode});
+                      QStringList{QStringLiteral("--"), QStringLiteral(LUMIVEX_SOURCE_DIR "/tools/with-keyring.sh"),
+                                  QCoreApplication::applicationFilePath()} +
+                          TestProgram::childArguments({mode}));
         Run run;
         if (!process.waitForFinished(120'000)) {
             process.kill();
@@ -223,7 +225,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+static int testMain(int argc, char** argv)
 {
     if (argc == 2) {
         const QString mode = QString::fromLatin1(argv[1]);
@@ -242,5 +244,7 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+LUMIVEX_TEST_PROGRAM(testMain)
 
 #include "tst_keyringfaults.moc"

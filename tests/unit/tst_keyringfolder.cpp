@@ -1,5 +1,6 @@
 #include "platform/keychainstore.h"
 #include "services/uuidhelper.h"
+#include "support/testprogram.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -59,8 +60,9 @@ private:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral("dbus-run-session"),
-                      {QStringLiteral("--"), QStringLiteral(LUMIVEX_SOURCE_DIR "/tools/with-keyring.sh"),
-                       QCoreApplication::applicationFilePath(), QString::fromLatin1(kPrintIdentifier)});
+                      QStringList{QStringLiteral("--"), QStringLiteral(LUMIVEX_SOURCE_DIR "/tools/with-keyring.sh"),
+                                  QCoreApplication::applicationFilePath()} +
+                          TestProgram::childArguments({QString::fromLatin1(kPrintIdentifier)}));
         Start result;
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -130,7 +132,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+static int testMain(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], kPrintIdentifier) == 0)
         return printDeviceIdentifier(argc, argv);
@@ -138,5 +140,7 @@ int main(int argc, char** argv)
     TestKeyringFolder test;
     return QTest::qExec(&test, argc, argv);
 }
+
+LUMIVEX_TEST_PROGRAM(testMain)
 
 #include "tst_keyringfolder.moc"

@@ -1,4 +1,5 @@
 #include "app/launchcleanup.h"
+#include "support/testprogram.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,5 +78,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLaunchCleanup)
+LUMIVEX_TEST_GUILESS_MAIN(TestLaunchCleanup)
 #include "tst_launchcleanup.moc"

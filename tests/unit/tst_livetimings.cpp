@@ -7,6 +7,7 @@
 #include "services/networkmanager.h"
 #include "services/remoteconfigmanager.h"
 #include "services/storereviewmanager.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QTest>
@@ -65,5 +66,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveTimings)
+LUMIVEX_TEST_GUILESS_MAIN(TestLiveTimings)
 #include "tst_livetimings.moc"

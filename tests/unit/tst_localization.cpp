@@ -1,4 +1,5 @@
 #include "components/localization.h"
+#include "support/testprogram.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -76,5 +77,5 @@ void TestLocalization::lookups()
     QCOMPARE(Localization::text(key, arguments), expected);
 }
 
-QTEST_GUILESS_MAIN(TestLocalization)
+LUMIVEX_TEST_GUILESS_MAIN(TestLocalization)
 #include "tst_localization.moc"

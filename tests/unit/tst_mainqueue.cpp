@@ -1,4 +1,5 @@
 #include "core/mainqueue.h"
+#include "support/testprogram.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,5 +100,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMainQueue)
+LUMIVEX_TEST_GUILESS_MAIN(TestMainQueue)
 #include "tst_mainqueue.moc"

@@ -1,5 +1,6 @@
 #include "core/multipartform.h"
 #include "services/networkmanager.h"
+#include "support/testprogram.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -163,5 +164,5 @@ void TestMultipartForm::writtenFileHoldsTheSameBytes()
     QCOMPARE(encoded->device()->readAll(), form.encode());
 }
 
-QTEST_GUILESS_MAIN(TestMultipartForm)
+LUMIVEX_TEST_GUILESS_MAIN(TestMultipartForm)
 #include "tst_multipartform.moc"

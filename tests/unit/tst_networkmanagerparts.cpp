@@ -6,6 +6,7 @@
 #include "platform/bundleinfo.h"
 #include "services/networkmanager.h"
 #include "support/opensslcheck.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -453,5 +454,5 @@ void TestNetworkManagerParts::completionRunsLaterOnMainThreadOnce()
              qPrintable(error.description));
 }
 
-QTEST_GUILESS_MAIN(TestNetworkManagerParts)
+LUMIVEX_TEST_GUILESS_MAIN(TestNetworkManagerParts)
 #include "tst_networkmanagerparts.moc"

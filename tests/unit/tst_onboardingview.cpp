@@ -1,5 +1,6 @@
 #include "screens/onboardingview.h"
 #include "services/userhelper.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QSignalSpy>
@@ -55,5 +56,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOnboardingView)
+LUMIVEX_TEST_GUILESS_MAIN(TestOnboardingView)
 #include "tst_onboardingview.moc"

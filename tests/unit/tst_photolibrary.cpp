@@ -1,4 +1,5 @@
 #include "platform/photolibrary.h"
+#include "support/testprogram.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -303,5 +304,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPhotoLibrary)
+LUMIVEX_TEST_GUILESS_MAIN(TestPhotoLibrary)
 #include "tst_photolibrary.moc"

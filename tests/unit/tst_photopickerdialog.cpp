@@ -6,6 +6,7 @@
 #include "platform/photopicker.h"
 #include "platform/platformservices.h"
 #include "support/screenview.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -289,5 +290,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPhotoPickerDialog)
+LUMIVEX_TEST_MAIN(TestPhotoPickerDialog)
 #include "tst_photopickerdialog.moc"

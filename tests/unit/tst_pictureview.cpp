@@ -1,4 +1,5 @@
 #include "components/pictureview.h"
+#include "support/testprogram.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
@@ -101,5 +102,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPictureView)
+LUMIVEX_TEST_MAIN(TestPictureView)
 #include "tst_pictureview.moc"

@@ -1,4 +1,5 @@
 #include "platform/platformqueue.h"
+#include "support/testprogram.h"
 
 #include <QPointer>
 #include <QTest>
@@ -47,5 +48,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlatformQueue)
+LUMIVEX_TEST_GUILESS_MAIN(TestPlatformQueue)
 #include "tst_platformqueue.moc"

@@ -1,6 +1,7 @@
 #include "platform/analytics.h"
 #include "platform/platformservices.h"
 #include "platform/pushmessaging.h"
+#include "support/testprogram.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -70,5 +71,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlatformServices)
+LUMIVEX_TEST_GUILESS_MAIN(TestPlatformServices)
 #include "tst_platformservices.moc"

@@ -1,6 +1,7 @@
 #include "platform/platformservices.h"
 #include "platform/pushmessaging.h"
 #include "platform/remotenotifications.h"
+#include "support/testprogram.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -126,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPushMessaging)
+LUMIVEX_TEST_GUILESS_MAIN(TestPushMessaging)
 #include "tst_pushmessaging.moc"

@@ -1,5 +1,6 @@
 #include "creation/pushnotificationpopup.h"
 #include "support/recordingsystemsettings.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QSignalSpy>
@@ -62,5 +63,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPushNotificationPopup)
+LUMIVEX_TEST_MAIN(TestPushNotificationPopup)
 #include "tst_pushnotificationpopup.moc"

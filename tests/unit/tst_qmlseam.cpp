@@ -9,6 +9,7 @@
 #include "creation/imageeditview.h"
 #include "screens/onboardingview.h"
 #include "services/filteroption.h"
+#include "support/testprogram.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -102,5 +103,5 @@ void TestQmlSeam::componentProperties()
     QCOMPARE(QByteArray(type->property(index).metaType().name()), QByteArray(expected.name()));
 }
 
-QTEST_MAIN(TestQmlSeam)
+LUMIVEX_TEST_MAIN(TestQmlSeam)
 #include "tst_qmlseam.moc"

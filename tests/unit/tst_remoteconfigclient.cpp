@@ -1,6 +1,7 @@
 #include "core/mainqueue.h"
 #include "platform/remoteconfigclient.h"
 #include "support/scriptedremoteconfig.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -273,5 +274,5 @@ void TestRemoteConfigClient::pinKeyInConfiguration()
         QCOMPARE(error.key, QString("remote_config_pinned_key_hash"));
 }
 
-QTEST_GUILESS_MAIN(TestRemoteConfigClient)
+LUMIVEX_TEST_GUILESS_MAIN(TestRemoteConfigClient)
 #include "tst_remoteconfigclient.moc"

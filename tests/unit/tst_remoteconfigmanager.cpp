@@ -1,6 +1,7 @@
 #include "platform/console.h"
 #include "services/remoteconfigmanager.h"
 #include "support/scriptedremoteconfig.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -302,5 +303,5 @@ void TestRemoteConfigManager::sharedManagerUsesTheSharedClient()
     QCOMPARE(&shared.remoteConfig, client.get());
 }
 
-QTEST_GUILESS_MAIN(TestRemoteConfigManager)
+LUMIVEX_TEST_GUILESS_MAIN(TestRemoteConfigManager)
 #include "tst_remoteconfigmanager.moc"

@@ -1,4 +1,5 @@
 #include "core/resampler.h"
+#include "support/testprogram.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -238,5 +239,5 @@ void TestResampler::matchesThePlainFilter()
              qPrintable(QStringLiteral("%1 apart at %2,%3").arg(difference).arg(where.x()).arg(where.y())));
 }
 
-QTEST_APPLESS_MAIN(TestResampler)
+LUMIVEX_TEST_APPLESS_MAIN(TestResampler)
 #include "tst_resampler.moc"

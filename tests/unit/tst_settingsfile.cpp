@@ -1,4 +1,5 @@
 #include "platform/settingsfile.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QDateTime>
@@ -230,5 +231,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsFile)
+LUMIVEX_TEST_GUILESS_MAIN(TestSettingsFile)
 #include "tst_settingsfile.moc"

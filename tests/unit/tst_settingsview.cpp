@@ -6,6 +6,7 @@
 #include "services/networkmanager.h"
 #include "services/userhelper.h"
 #include "support/recordingurlopener.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QLocale>
@@ -293,7 +294,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+static int testMain(int argc, char** argv)
 {
     // The user has set a language without a region, as the platform names it, from the
     // start, so that whatever Qt reads of the system locale has no region of the user's.
@@ -304,4 +305,7 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+LUMIVEX_TEST_PROGRAM(testMain)
+
 #include "tst_settingsview.moc"

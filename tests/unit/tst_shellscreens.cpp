@@ -10,6 +10,7 @@
 #include "screens/splashview.h"
 #include "support/recordingurlopener.h"
 #include "support/screenview.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QEasingCurve>
@@ -719,5 +720,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShellScreens)
+LUMIVEX_TEST_MAIN(TestShellScreens)
 #include "tst_shellscreens.moc"

@@ -2,6 +2,8 @@
 // running window forward and ends; another data folder runs on its own; the lock of a
 // killed app is taken over by the next launch.
 
+#include "support/testprogram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -128,5 +130,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+LUMIVEX_TEST_GUILESS_MAIN(TestSingleInstance)
 #include "tst_singleinstance.moc"

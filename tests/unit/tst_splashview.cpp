@@ -1,6 +1,7 @@
 #include "platform/remoteconfigclient.h"
 #include "screens/splashview.h"
 #include "support/scriptedremoteconfig.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -344,5 +345,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSplashView)
+LUMIVEX_TEST_GUILESS_MAIN(TestSplashView)
 #include "tst_splashview.moc"

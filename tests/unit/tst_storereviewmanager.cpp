@@ -2,6 +2,7 @@
 #include "platform/calendar.h"
 #include "services/storereviewmanager.h"
 #include "support/fakestorereview.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -239,5 +240,5 @@ void TestStoreReviewManager::desktopStoreReviewNeedsAWindow()
     QVERIFY(!storeReview.hasWindowScene());
 }
 
-QTEST_MAIN(TestStoreReviewManager)
+LUMIVEX_TEST_MAIN(TestStoreReviewManager)
 #include "tst_storereviewmanager.moc"

@@ -4,6 +4,7 @@
 #include "platform/permissionprompt.h"
 #include "platform/storereview.h"
 #include "support/recordingurlopener.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QMutex>
@@ -150,5 +151,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSystemAlerts)
+LUMIVEX_TEST_MAIN(TestSystemAlerts)
 #include "tst_systemalerts.moc"

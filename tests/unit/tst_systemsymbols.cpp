@@ -1,4 +1,5 @@
 #include "components/systemsymbols.h"
+#include "support/testprogram.h"
 
 #include <QFontDatabase>
 #include <QRawFont>
@@ -49,5 +50,5 @@ void TestSystemSymbols::unknownNameDrawsNothingAndIsLoggedOnce()
     QCOMPARE(other.glyph(QStringLiteral("no.such.symbol")), QString());
 }
 
-QTEST_MAIN(TestSystemSymbols)
+LUMIVEX_TEST_MAIN(TestSystemSymbols)
 #include "tst_systemsymbols.moc"

@@ -2,6 +2,7 @@
 #include "platform/updateprompt.h"
 #include "platform/userdefaults.h"
 #include "support/fakeplatform.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QJsonArray>
@@ -319,5 +320,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpdatePrompt)
+LUMIVEX_TEST_GUILESS_MAIN(TestUpdatePrompt)
 #include "tst_updateprompt.moc"

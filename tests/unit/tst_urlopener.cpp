@@ -3,6 +3,7 @@
 
 #include "platform/linksheet.h"
 #include "platform/urlopener.h"
+#include "support/testprogram.h"
 #include "support/testsupport.h"
 
 #include <QClipboard>
@@ -280,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUrlOpener)
+LUMIVEX_TEST_MAIN(TestUrlOpener)
 #include "tst_urlopener.moc"

@@ -1,4 +1,5 @@
 #include "platform/userdefaults.h"
+#include "support/testprogram.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -165,5 +166,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserDefaults)
+LUMIVEX_TEST_GUILESS_MAIN(TestUserDefaults)
 #include "tst_userdefaults.moc"
