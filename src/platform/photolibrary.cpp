@@ -23,11 +23,6 @@ namespace {
 
 const QString kStatusKey = QStringLiteral("photos/authorizationStatus");
 
-void onWorker(std::function<void()> work)
-{
-    QThreadPool::globalInstance()->start(std::move(work));
-}
-
 SharedInstance<PhotoLibrary>& instance()
 {
     static SharedInstance<PhotoLibrary> shared([] {
@@ -89,7 +84,7 @@ void DesktopPhotoLibrary::performChanges(QImage picture,
                                          std::function<void(bool, std::optional<QString>)> completion)
 {
     const QString folder = m_folder;
-    onWorker([folder, picture = std::move(picture), completion] {
+    QThreadPool::globalInstance()->start([folder, picture = std::move(picture), completion] {
         const auto written = writeNewPicture(folder, picture);
         if (written.index() == 0)
             completion(true, std::nullopt);

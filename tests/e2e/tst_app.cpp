@@ -32,10 +32,6 @@
 using QuickItems::find;
 using QuickItems::tap;
 
-namespace {
-constexpr int kTimeout = 20'000;
-}
-
 class TestApp : public QObject {
     Q_OBJECT
 
@@ -50,13 +46,13 @@ private:
     // fades the old one out over a second).
     void waitForScreen(const QString& name)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), name) != nullptr, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), name) != nullptr, AppRun::stepTimeout);
         const QStringList screens{"logoView", "maintenanceView", "onboardingView", "contentView"};
         for (const QString& other : screens) {
             if (other != name && other != QLatin1String("onboardingView"))
-                QTRY_VERIFY_WITH_TIMEOUT(find(window(), other) == nullptr, kTimeout);
+                QTRY_VERIFY_WITH_TIMEOUT(find(window(), other) == nullptr, AppRun::stepTimeout);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(find(window(), name)->opacity(), 1.0, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(find(window(), name)->opacity(), 1.0, AppRun::stepTimeout);
     }
 
     void writeRemoteConfig(bool maintenance)
@@ -86,7 +82,7 @@ private:
     void answerAlerts(int times, int button)
     {
         for (int i = 0; i < times; ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), kTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), AppRun::stepTimeout);
             QVERIFY(tap(find(window(), QStringLiteral("alertButton%1").arg(button))));
         }
     }
@@ -126,17 +122,18 @@ private slots:
         // The notification permission at launch, and the tracking question asked by the
         // splash screen's appearance and by the first activation: one dialog each, the
         // launch's first.
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), AppRun::stepTimeout);
         QCOMPARE(m_run->app().alerts().title(), SystemAlerts::notificationAlert({}).title);
         shoot("permission");
         answerAlerts(2, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_run->app().alerts().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_run->app().alerts().isPresented(), AppRun::stepTimeout);
         QTest::qWait(200);
         QVERIFY(!m_run->app().alerts().isPresented());
 
         // Both tracking requests of the launch (appearance and first activation) hear the
         // one answer.
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->console().lines().count("ATTStatus: authorized"), 2, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->console().lines().count("ATTStatus: authorized"), 2,
+                                  AppRun::stepTimeout);
 
         waitForScreen("onboardingView");
         QCOMPARE(UserDefaults::standard().integer("appOpenCount"), 1);
@@ -154,16 +151,17 @@ private slots:
         QVERIFY(tap(QuickItems::find(firstPage, "pageButton")));
 
         QQuickItem* pager = find(window(), "onboardingPager");
-        QTRY_COMPARE_WITH_TIMEOUT(pager->property("currentIndex").toInt(), 1, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(pager->property("currentIndex").toInt(), 1, AppRun::stepTimeout);
         QQuickItem* secondPage = find(window(), "secondPage");
-        QTRY_VERIFY_WITH_TIMEOUT(secondPage && qAbs(secondPage->mapToScene({0, 0}).x()) < 1, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(secondPage && qAbs(secondPage->mapToScene({0, 0}).x()) < 1,
+                                 AppRun::stepTimeout);
         QCOMPARE(QuickItems::find(secondPage, "pageButtonLabel")->property("text").toString(),
                  QStringLiteral("Get started"));
         QVERIFY(!UserDefaults::standard().boolean("isOnboardingComplete"));
         shoot("onboarding_second");
 
         QVERIFY(tap(QuickItems::find(secondPage, "pageButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentView"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentView"), AppRun::stepTimeout);
         QVERIFY(UserDefaults::standard().boolean("isOnboardingComplete"));
         QVERIFY(!find(window(), "firstPage"));
         QVERIFY(find(window(), "appTitle"));
@@ -173,16 +171,16 @@ private slots:
     void settingsArePushedAndPopped()
     {
         QVERIFY(tap(find(window(), "settingsButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "contentFrame"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), AppRun::stepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "contentFrame"), AppRun::stepTimeout);
         QQuickItem* settings = find(window(), "settingsView");
-        QTRY_COMPARE_WITH_TIMEOUT(settings->mapToScene({0, 0}).x(), 0.0, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(settings->mapToScene({0, 0}).x(), 0.0, AppRun::stepTimeout);
         shoot("settings");
 
         // Sharing shows the store link with a copy button; on a tablet as a popover in
         // the middle of the window.
         QVERIFY(tap(find(window(), "row_shareApp")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "shareSheet"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "shareSheet"), AppRun::stepTimeout);
         QVERIFY(find(window(), "sharedText")
                     ->property("text")
                     .toString()
@@ -199,29 +197,30 @@ private slots:
         QTRY_VERIFY(!ShareSheet::shared().isPresented());
         // Escape closes the sheet on top, and only it; then it goes back from the settings.
         QVERIFY(tap(find(window(), "row_shareApp")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "shareSheet"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "shareSheet"), AppRun::stepTimeout);
         QTest::keyClick(window(), Qt::Key_Escape);
         QVERIFY(!ShareSheet::shared().isPresented());
         QVERIFY(find(window(), "settingsView"));
         QTest::keyClick(window(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "settingsView"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), AppRun::stepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "settingsView"), AppRun::stepTimeout);
         QVERIFY(tap(find(window(), "settingsButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "navigation")->property("busy").toBool(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), AppRun::stepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "navigation")->property("busy").toBool(),
+                                 AppRun::stepTimeout);
 
         QVERIFY(tap(find(window(), "row_openPrivacyPolicy")));
         QCOMPARE(m_run->opener().opened.last().toString(),
                  QStringLiteral("https://docs.example.com/docs/lumivex/privacy_policy"));
 
         QVERIFY(tap(find(window(), "backButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "settingsView"), kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "settingsView"), AppRun::stepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), AppRun::stepTimeout);
         // And again.
         QVERIFY(tap(find(window(), "settingsButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), AppRun::stepTimeout);
         QVERIFY(tap(find(window(), "backButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentFrame"), AppRun::stepTimeout);
     }
 
     void maintenanceComesAndGoesWithReturnsToTheForeground()
@@ -237,8 +236,8 @@ private slots:
         AppLifecycle::shared().handleApplicationState(Qt::ApplicationInactive);
         AppLifecycle::shared().handleApplicationState(Qt::ApplicationActive);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->console().lines().count("ATTStatus: authorized"), trackingLines + 1,
-                                  kTimeout);
-        QTRY_COMPARE_WITH_TIMEOUT(requestsTo("lookup"), lookups + 1, kTimeout);
+                                  AppRun::stepTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo("lookup"), lookups + 1, AppRun::stepTimeout);
         // A fetch, had one started with the lookup, is answered as fast as the lookup.
         QVERIFY(!QTest::qWaitFor(
             [&] { return requestsTo("remote_config") > fetches || find(window(), "maintenanceView"); },
@@ -251,7 +250,7 @@ private slots:
         waitForScreen("maintenanceView");
         // Each activation asks again and hears the remembered answer.
         QTRY_COMPARE_WITH_TIMEOUT(m_run->console().lines().count("ATTStatus: authorized"), trackingLines + 1,
-                                  kTimeout);
+                                  AppRun::stepTimeout);
         QCOMPARE(m_run->analytics().names().count("maintenance_screen_shown"), 1);
         shoot("maintenance");
 
@@ -269,7 +268,7 @@ private slots:
         auto* review = dynamic_cast<DesktopStoreReview*>(&StoreReview::shared());
         QVERIFY(review);
         review->requestReview();
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "ratingStars"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "ratingStars"), AppRun::stepTimeout);
         // "Submit" waits for a rating.
         QVERIFY(tap(find(window(), "alertButton1")));
         QVERIFY(m_run->app().alerts().isPresented());
@@ -290,7 +289,7 @@ private slots:
             "'2020-01-01T00:00:00Z', 'trackViewUrl': 'https://apps.example.com/app/id1000000001'}]}"));
         lookup.close();
         returnToForeground();
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), AppRun::stepTimeout);
         QCOMPARE(m_run->app().alerts().title(), QStringLiteral("Update Available"));
         QCOMPARE(m_run->app().alerts().buttons(), (QStringList{"Update", "Next time", "Skip this version"}));
         shoot("update");
@@ -314,13 +313,13 @@ private slots:
         // Pick: the upload button presents the picker; the test answers the desktop's
         // file dialog with a photo.
         QVERIFY(tap(find(window(), "uploadButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(homeState->picker(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(homeState->picker(), AppRun::stepTimeout);
         const QString photoPath = m_run->homePath("photo.png");
         QImage photo(640, 480, QImage::Format_RGB32);
         photo.fill(QColor(120, 160, 220));
         QVERIFY(photo.save(photoPath));
         homeState->picker()->finishPicking(QUrl::fromLocalFile(photoPath));
-        QTRY_VERIFY_WITH_TIMEOUT(homeState->editView(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(homeState->editView(), AppRun::stepTimeout);
         ImageEditView* edit = homeState->editView();
         // The editing screen is drawn over the whole window, for this state.
         QQuickItem* cover = find(window(), "editScreen");
@@ -329,7 +328,7 @@ private slots:
         QVERIFY(editItem);
         QCOMPARE(editItem->property("view").value<QObject*>(), edit);
         QCOMPARE(editItem->size(), QSizeF(window()->size()));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "tile_Anime"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "tile_Anime"), AppRun::stepTimeout);
         shoot("edit");
 
         // Style: a tap on a tile runs a generation against the stand-in, which ends with
@@ -338,18 +337,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(edit->generatedImage().has_value(), 30'000);
         QVERIFY(!edit->showAlert());
         QCOMPARE(edit->selectedFilter(), FilterOption::builtInList().first());
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "feedbackRow"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "feedbackRow"), AppRun::stepTimeout);
         shoot("result");
 
         // Save: the first save asks for the Pictures folder in the app's own dialog.
         edit->saveGeneratedImage();
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->app().alerts().isPresented(), AppRun::stepTimeout);
         // The question shows above the editing screen's cover over the window.
         QVERIFY(find(window(), "systemAlertView")->z() > cover->z());
         shoot("photo_permission");
         answerAlerts(1, 1);
         const QDir saved(m_run->homePath("Pictures/Lumivex"));
-        QTRY_COMPARE_WITH_TIMEOUT(saved.entryList({"*.jpg"}, QDir::Files).size(), 1, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(saved.entryList({"*.jpg"}, QDir::Files).size(), 1, AppRun::stepTimeout);
 
         // The remote configuration has no style list: the editing screen read it (and said
         // it could not) once, when it opened, however often its state changed since.

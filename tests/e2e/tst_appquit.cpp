@@ -115,8 +115,8 @@ QString AppProcess::start(const DevService& service, const QString& request, con
     if (beforeExec)
         m_process.setChildProcessModifier(beforeExec);
     m_process.start(QCoreApplication::applicationFilePath(),
-                    TestProgram::childArguments(
-                        {QString::fromLatin1(appMode), request, QString::number(service.port()), service.pin()}));
+                    TestProgram::childArguments({QString::fromLatin1(appMode), request,
+                                                 QString::number(service.port()), service.pin()}));
     if (!m_process.waitForStarted())
         return m_process.errorString();
 
@@ -221,7 +221,7 @@ void TestAppQuit::aSignalIgnoredAtStartStaysIgnored()
     QCOMPARE(app.process().exitCode(), 0);
 }
 
-static int testMain(int argc, char** argv)
+static int appQuitMain(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], appMode) == 0)
         return runApp(argc, argv);
@@ -230,6 +230,6 @@ static int testMain(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-LUMIVEX_TEST_PROGRAM(testMain)
+LUMIVEX_TEST_PROGRAM(appQuitMain)
 
 #include "tst_appquit.moc"

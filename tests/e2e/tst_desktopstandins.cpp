@@ -31,10 +31,6 @@
 using QuickItems::find;
 using QuickItems::tap;
 
-namespace {
-constexpr int kTimeout = 20'000;
-}
-
 class TestDesktopStandIns : public QObject {
     Q_OBJECT
 
@@ -48,7 +44,7 @@ private:
     // Answers the system alert shown with the button at `button`.
     void answerAlert(int button)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(alerts().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().isPresented(), AppRun::stepTimeout);
         QVERIFY(tap(find(window(), QStringLiteral("alertButton%1").arg(button))));
     }
 
@@ -61,11 +57,11 @@ private:
 
     void dismissEditAlert(const QString& title, const QString& message)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_edit->showAlert(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_edit->showAlert(), AppRun::stepTimeout);
         QCOMPARE(m_edit->alertTitle(), title);
         QCOMPARE(m_edit->alertMessage(), message);
         QVERIFY(tap(find(window(), "okButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_edit->showAlert(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_edit->showAlert(), AppRun::stepTimeout);
     }
 
     // Taps the switch of a permission on the settings page.
@@ -100,9 +96,9 @@ private slots:
     {
         answerAlert(1);
         answerAlert(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!alerts().isPresented(), kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(m_run.console().lines().contains("ATTStatus: denied"), kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentView"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts().isPresented(), AppRun::stepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run.console().lines().contains("ATTStatus: denied"), AppRun::stepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "contentView"), AppRun::stepTimeout);
     }
 
     void aPhotoIsPickedAndGenerated()
@@ -110,15 +106,15 @@ private slots:
         auto* home = qobject_cast<HomeView*>(find(window(), "homeView")->property("view").value<QObject*>());
         QVERIFY(home);
         QVERIFY(tap(find(window(), "uploadButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(home->picker(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(home->picker(), AppRun::stepTimeout);
         const QString photoPath = m_run.homePath("photo.png");
         QImage photo(640, 480, QImage::Format_RGB32);
         photo.fill(QColor(120, 160, 220));
         QVERIFY(photo.save(photoPath));
         home->picker()->finishPicking(QUrl::fromLocalFile(photoPath));
-        QTRY_VERIFY_WITH_TIMEOUT(home->editView(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(home->editView(), AppRun::stepTimeout);
         m_edit = home->editView();
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "tile_Anime"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "tile_Anime"), AppRun::stepTimeout);
         // The style strip, enlarged, to see the tiles' corners and borders.
         QQuickItem* strip = find(window(), "filterView");
         QVERIFY(strip);
@@ -127,7 +123,7 @@ private slots:
 
         QVERIFY(tap(find(window(), "tile_Anime")));
         QTRY_VERIFY_WITH_TIMEOUT(m_edit->generatedImage().has_value(), 30'000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_edit->isLoading(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_edit->isLoading(), AppRun::stepTimeout);
     }
 
     // Refused once, the save fails every time after, without asking again.
@@ -135,7 +131,7 @@ private slots:
     {
         tapSave();
         // The question says where the answer can be changed later.
-        QTRY_VERIFY_WITH_TIMEOUT(alerts().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().isPresented(), AppRun::stepTimeout);
         QVERIFY(alerts().message().contains(QStringLiteral("Ctrl+,")));
         answerAlert(0);
         dismissEditAlert("error", "photo_library_access_denied");
@@ -149,7 +145,7 @@ private slots:
     void theSettingsPageShowsEveryPermission()
     {
         QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(DesktopSystemSettings::desktop().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopSystemSettings::desktop().isPresented(), AppRun::stepTimeout);
         QCOMPARE(AppLifecycle::shared().state(), AppLifecycle::State::Background);
         QCOMPARE(stateShown("photos"), QStringLiteral("Not allowed"));
         QCOMPARE(stateShown("notifications"), QStringLiteral("Allowed"));
@@ -165,11 +161,11 @@ private slots:
         QTRY_COMPARE(stateShown("photos"), QStringLiteral("Allowed"));
         QVERIFY(m_run.shoot("system_settings_allowed"));
         QVERIFY(tap(find(window(), "doneButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!DesktopSystemSettings::desktop().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!DesktopSystemSettings::desktop().isPresented(), AppRun::stepTimeout);
         QCOMPARE(AppLifecycle::shared().state(), AppLifecycle::State::Active);
         // The activation on the return asks for tracking again and hears the new answer.
         QTRY_COMPARE_WITH_TIMEOUT(m_run.console().lines().count("ATTStatus: authorized"), trackingLines + 1,
-                                  kTimeout);
+                                  AppRun::stepTimeout);
 
         tapSave();
         dismissEditAlert("success", "saved_to_gallery");
@@ -182,35 +178,36 @@ private slots:
     void notificationsTurnedOffThereAreAskedForAgain()
     {
         QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(DesktopSystemSettings::desktop().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopSystemSettings::desktop().isPresented(), AppRun::stepTimeout);
         flip("notifications");
         QTRY_COMPARE(stateShown("notifications"), QStringLiteral("Not allowed"));
         QVERIFY(tap(find(window(), "doneButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!DesktopSystemSettings::desktop().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!DesktopSystemSettings::desktop().isPresented(), AppRun::stepTimeout);
 
         QVERIFY(tap(find(window(), "tile_Ghibli Vibes")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_edit->shouldShowEnableNotificationPopup(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_edit->shouldShowEnableNotificationPopup(), AppRun::stepTimeout);
         QVERIFY(tap(find(window(), "enableButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(DesktopSystemSettings::desktop().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopSystemSettings::desktop().isPresented(), AppRun::stepTimeout);
         QCOMPARE(stateShown("notifications"), QStringLiteral("Not allowed"));
         flip("notifications");
         QTRY_COMPARE(stateShown("notifications"), QStringLiteral("Allowed"));
         QVERIFY(tap(find(window(), "doneButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!DesktopSystemSettings::desktop().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!DesktopSystemSettings::desktop().isPresented(), AppRun::stepTimeout);
         auto* center = dynamic_cast<DesktopNotificationCenter*>(NotificationCenter::current());
         QVERIFY(center);
         QCOMPARE(center->authorizationStatus(), NotificationAuthorizationStatus::Authorized);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_edit->isLoading(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_edit->isLoading(), AppRun::stepTimeout);
     }
 
     void theSettingsScreenIsOpened()
     {
         QVERIFY(tap(find(window(), "backButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "saveButton"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "saveButton"), AppRun::stepTimeout);
         QVERIFY(tap(find(window(), "settingsButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "settingsView"), AppRun::stepTimeout);
         // The push has ended once the navigation takes taps again.
-        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "navigation")->property("busy").toBool(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(window(), "navigation")->property("busy").toBool(),
+                                 AppRun::stepTimeout);
     }
 
     // The machine has no browser and no mail program: the platform's call fails, and the
@@ -240,7 +237,7 @@ private slots:
             }));
 
         QVERIFY(tap(find(window(), row)));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "linkSheet"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "linkSheet"), AppRun::stepTimeout);
         QCOMPARE(handed.size(), 1);
         const QString address = find(window(), "linkAddress")->property("text").toString();
         QCOMPARE(address, handed.first().toString(QUrl::FullyEncoded));
@@ -250,7 +247,7 @@ private slots:
         QVERIFY(tap(find(window(), "copyLinkButton")));
         QCOMPARE(QGuiApplication::clipboard()->text(), address);
         QVERIFY(tap(find(window(), "closeLinkButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!LinkSheet::shared().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkSheet::shared().isPresented(), AppRun::stepTimeout);
         QVERIFY(!find(window(), "linkSheet"));
         // The settings screen takes taps again.
         QVERIFY(find(window(), "settingsView"));
@@ -270,7 +267,7 @@ private slots:
             }));
 
         QVERIFY(tap(find(window(), "row_composeSupportMail")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "linkSheet"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(find(window(), "linkSheet"), AppRun::stepTimeout);
         QCOMPARE(handed.size(), 1);
         QVERIFY(
             handed.first().toString(QUrl::FullyEncoded).startsWith("mailto:support@example.com?subject="));
@@ -294,7 +291,7 @@ private slots:
             QCOMPARE(QGuiApplication::clipboard()->text(), shown(part).toString());
         }
         QVERIFY(tap(find(window(), "closeLinkButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!LinkSheet::shared().isPresented(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkSheet::shared().isPresented(), AppRun::stepTimeout);
         QVERIFY(find(window(), "settingsView"));
         UrlOpener::setSharedForTesting(m_run.openerShared());
     }

@@ -330,7 +330,7 @@ void TestDevService::theStandInEndsWithItsTestProcess()
     QVERIFY2(!isAlive(standIn), "the stand-in outlived the test process that started it");
 }
 
-static int testMain(int argc, char** argv)
+static int devServiceMain(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], startThenEndSwitch) == 0)
         return startStandInThenEnd(argc, argv, argv[2]);
@@ -340,6 +340,6 @@ static int testMain(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-LUMIVEX_TEST_PROGRAM(testMain)
+LUMIVEX_TEST_PROGRAM(devServiceMain)
 
 #include "tst_devservice.moc"

@@ -5,6 +5,7 @@
 #include "services/networkmanager.h"
 #include "services/userhelper.h"
 #include "support/devservice.h"
+#include "support/networkerrorkind.h"
 #include "support/opensslcheck.h"
 #include "support/testprogram.h"
 #include "support/testsupport.h"
@@ -22,8 +23,6 @@
 #include <QTest>
 
 #include <openssl/evp.h>
-
-Q_DECLARE_METATYPE(NetworkError::Kind)
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "core/mainqueue.h"
 #include "services/networkmanager.h"
 #include "support/hostileserver.h"
+#include "support/networkerrorkind.h"
 #include "support/opensslcheck.h"
 #include "support/testprogram.h"
 #include "support/testsupport.h"
@@ -17,8 +18,6 @@
 #include <zlib.h>
 
 #include <atomic>
-
-Q_DECLARE_METATYPE(NetworkError::Kind)
 
 namespace {
 

@@ -17,6 +17,10 @@
 
 class AppRun {
 public:
+    // How long an end-to-end test waits for the app to reach a step (a loaded machine
+    // draws slowly), in milliseconds.
+    static constexpr int stepTimeout = 20'000;
+
     AppRun() = default;
     ~AppRun();
     AppRun(const AppRun&) = delete;

@@ -32,24 +32,29 @@ QStringList childArguments(const QStringList& arguments);
 
 } // namespace TestProgram
 
-// A test file's own main: defines `static int testMain(int argc, char** argv)` and
-// registers it, for files that do more than make an application and run the test object.
-#define LUMIVEX_TEST_PROGRAM(function) \
-    [[maybe_unused]] static const bool lumivexTestRegistered = TestProgram::add(__FILE__, function);
-
-#define LUMIVEX_TEST_MAIN_WRAPPER(TestObject, ...) \
-    static int lumivexTestMain(int argc, char* argv[]) \
-    { \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>(); \
-        __VA_ARGS__ \
-        TestObject tc; \
-        QTEST_SET_MAIN_SOURCE_PATH \
-        return QTest::qExec(&tc, argc, argv); \
-    } \
-    LUMIVEX_TEST_PROGRAM(lumivexTestMain)
+// A test file's own main, for files that do more than make an application and run the
+// test object: `static int <name>Main(int argc, char** argv) { ... }` and then
+// `LUMIVEX_TEST_PROGRAM(<name>Main)`.
+#define LUMIVEX_TEST_PROGRAM(...)                                                                            \
+    [[maybe_unused]] static const bool LUMIVEX_TEST_UNIQUE(lumivexTestRegistered) =                          \
+        TestProgram::add(__FILE__, __VA_ARGS__);
 
 // As QTEST_MAIN, QTEST_GUILESS_MAIN and QTEST_APPLESS_MAIN.
 #define LUMIVEX_TEST_MAIN(TestObject) LUMIVEX_TEST_MAIN_WRAPPER(TestObject, QTEST_MAIN_SETUP())
-#define LUMIVEX_TEST_GUILESS_MAIN(TestObject) \
+#define LUMIVEX_TEST_GUILESS_MAIN(TestObject)                                                                \
     LUMIVEX_TEST_MAIN_WRAPPER(TestObject, QTEST_QAPP_SETUP(QCoreApplication))
 #define LUMIVEX_TEST_APPLESS_MAIN(TestObject) LUMIVEX_TEST_MAIN_WRAPPER(TestObject)
+
+#define LUMIVEX_TEST_MAIN_WRAPPER(TestObject, ...)                                                           \
+    LUMIVEX_TEST_PROGRAM([](int argc, char* argv[]) -> int {                                                 \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                   \
+        __VA_ARGS__                                                                                          \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    })
+
+// A name of its own for each use, however many test files one translation unit holds.
+#define LUMIVEX_TEST_UNIQUE(name) LUMIVEX_TEST_JOIN(name, __COUNTER__)
+#define LUMIVEX_TEST_JOIN(name, count) LUMIVEX_TEST_JOIN_AGAIN(name, count)
+#define LUMIVEX_TEST_JOIN_AGAIN(name, count) name##count

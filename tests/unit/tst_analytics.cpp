@@ -206,7 +206,7 @@ private slots:
     }
 };
 
-static int testMain(int argc, char** argv)
+static int analyticsMain(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], logThenQuitSwitch) == 0)
         return logThenQuit(argc, argv);
@@ -216,6 +216,6 @@ static int testMain(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-LUMIVEX_TEST_PROGRAM(testMain)
+LUMIVEX_TEST_PROGRAM(analyticsMain)
 
 #include "tst_analytics.moc"

@@ -203,7 +203,7 @@ private slots:
     }
 };
 
-static int testMain(int argc, char** argv)
+static int appConfigMain(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], kChildMode) == 0)
         return useTheConfigurationUnloaded();
@@ -212,6 +212,6 @@ static int testMain(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-LUMIVEX_TEST_PROGRAM(testMain)
+LUMIVEX_TEST_PROGRAM(appConfigMain)
 
 #include "tst_appconfig.moc"

@@ -56,7 +56,7 @@ private slots:
     }
 };
 
-static int testMain(int argc, char** argv)
+static int applicationExitMain(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], kChildMode) == 0)
         return exitAfterHttpsRequest(argc, argv);
@@ -65,6 +65,6 @@ static int testMain(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-LUMIVEX_TEST_PROGRAM(testMain)
+LUMIVEX_TEST_PROGRAM(applicationExitMain)
 
 #include "tst_applicationexit.moc"

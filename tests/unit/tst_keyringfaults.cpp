@@ -122,7 +122,8 @@ int quitStoppedCase()
     // The Secret Service is known to the app before it stops: as after a launch.
     ::kill(pid_t(daemon), SIGSTOP);
     QProcess app;
-    app.start(QCoreApplication::applicationFilePath(), TestProgram::childArguments({QStringLiteral("--quit-app")}));
+    app.start(QCoreApplication::applicationFilePath(),
+              TestProgram::childArguments({QStringLiteral("--quit-app")}));
     QElapsedTimer sinceQuit;
     QByteArray output;
     while (app.state() != QProcess::NotRunning && !output.contains("quitting\n")) {
@@ -172,7 +173,8 @@ private:
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("dbus-run-session"),
-                      QStringList{QStringLiteral("--"), QStringLiteral(LUMIVEX_SOURCE_DIR "/tools/with-keyring.sh"),
+                      QStringList{QStringLiteral("--"),
+                                  QStringLiteral(LUMIVEX_SOURCE_DIR "/tools/with-keyring.sh"),
                                   QCoreApplication::applicationFilePath()} +
                           TestProgram::childArguments({mode}));
         Run run;
@@ -225,7 +227,7 @@ private slots:
     }
 };
 
-static int testMain(int argc, char** argv)
+static int keyringFaultsMain(int argc, char** argv)
 {
     if (argc == 2) {
         const QString mode = QString::fromLatin1(argv[1]);
@@ -245,6 +247,6 @@ static int testMain(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-LUMIVEX_TEST_PROGRAM(testMain)
+LUMIVEX_TEST_PROGRAM(keyringFaultsMain)
 
 #include "tst_keyringfaults.moc"

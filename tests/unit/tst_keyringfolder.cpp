@@ -60,7 +60,8 @@ private:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral("dbus-run-session"),
-                      QStringList{QStringLiteral("--"), QStringLiteral(LUMIVEX_SOURCE_DIR "/tools/with-keyring.sh"),
+                      QStringList{QStringLiteral("--"),
+                                  QStringLiteral(LUMIVEX_SOURCE_DIR "/tools/with-keyring.sh"),
                                   QCoreApplication::applicationFilePath()} +
                           TestProgram::childArguments({QString::fromLatin1(kPrintIdentifier)}));
         Start result;
@@ -132,7 +133,7 @@ private slots:
     }
 };
 
-static int testMain(int argc, char** argv)
+static int keyringFolderMain(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], kPrintIdentifier) == 0)
         return printDeviceIdentifier(argc, argv);
@@ -141,6 +142,6 @@ static int testMain(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-LUMIVEX_TEST_PROGRAM(testMain)
+LUMIVEX_TEST_PROGRAM(keyringFolderMain)
 
 #include "tst_keyringfolder.moc"

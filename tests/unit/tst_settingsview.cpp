@@ -294,7 +294,7 @@ private slots:
     }
 };
 
-static int testMain(int argc, char** argv)
+static int settingsViewMain(int argc, char** argv)
 {
     // The user has set a language without a region, as the platform names it, from the
     // start, so that whatever Qt reads of the system locale has no region of the user's.
@@ -306,6 +306,6 @@ static int testMain(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-LUMIVEX_TEST_PROGRAM(testMain)
+LUMIVEX_TEST_PROGRAM(settingsViewMain)
 
 #include "tst_settingsview.moc"
