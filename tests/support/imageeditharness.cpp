@@ -147,7 +147,9 @@ ImageEditServices ImageEditHarness::services()
     s.remoteFlag = [this](const QString& key) { return m_flags.value(key); };
     s.appRatingShowFrequency = [] { return qint64(20); };
     s.requestStoreReviewIfDue = [] {};
-    s.photoLibrary = [this] { return std::static_pointer_cast<PhotoLibrary>(m_photoLibrary); };
+    // Asked for on the library's own threads, which may still run once a test has let the
+    // harness go: the library is held, not reached through the harness.
+    s.photoLibrary = [library = std::static_pointer_cast<PhotoLibrary>(m_photoLibrary)] { return library; };
     s.filterOptions = [this] { return m_filters.value_or(FilterOption::builtInList()); };
     s.watchRemoteValues = [this](QObject*, std::function<void()> changed) {
         m_remoteValuesChanged = std::move(changed);
