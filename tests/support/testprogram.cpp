@@ -1,9 +1,7 @@
 #include "testprogram.h"
 
-#include <QByteArray>
-
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
